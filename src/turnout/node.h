@@ -1,0 +1,80 @@
+#ifndef TURNOUT_NODE_H
+#define TURNOUT_NODE_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "turnout/parser.h"
+#include "turnout/small_vector.h"
+
+namespace turnout {
+
+constexpr std::size_t kNoRoute = static_cast<std::size_t>(-1);
+
+// One node of the route tree: a compressed prefix tree over the literal bytes
+// of the patterns, in which each parameter is a node keyed by its kind alone.
+struct Node {
+  static Node make_literal(std::string key);
+  static Node make_parameter(ParamKind kind);
+
+  Node() = default;
+  Node(Node&&) noexcept = default;
+  Node& operator=(Node&& other) noexcept;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  // Tears the subtree down without recursion: a chain can be millions deep.
+  ~Node();
+
+  bool has_route() const { return route != kNoRoute; }
+  bool has_children() const { return !literals.empty() || !parameters.empty(); }
+
+  // The literal child whose key begins with `byte`, if any.
+  const Node* literal_child(unsigned char byte) const;
+  // The last literal child when its key begins with "/".
+  const Node* slash_child() const;
+
+  std::string key;  // literal bytes; empty for parameter nodes and the fresh root
+  bool is_param = false;
+  ParamKind kind = ParamKind::Normal;  // meaningful for parameter nodes only
+  std::size_t route = kNoRoute;
+  // Literal children in first_byte_order, with their first bytes alongside for
+  // a quick scan; parameter children by ascending kind, at most one per kind.
+  std::vector<Node> literals;
+  std::string first_bytes;
+  std::vector<Node> parameters;
+};
+
+// The order of literal children by first byte: "/" after every other byte,
+// the rest by unsigned value.
+bool first_byte_order(unsigned char a, unsigned char b);
+
+// Tree insertion. `insert_text` is for the root and the first token of a
+// pattern; `append_text` places text below a node; both return the node at
+// which the text ends. `insert_parameter` returns the child of that kind.
+Node& insert_text(Node& root, std::string_view text);
+Node& append_text(Node& node, std::string_view text);
+Node& insert_parameter(Node& node, ParamKind kind);
+
+// Walks a token sequence into the tree and returns its end node (the root for
+// no tokens).
+Node& insert_tokens(Node& root, const PatternTokens& tokens);
+
+// A half-open byte range of the looked-up path.
+struct Capture {
+  std::size_t start;
+  std::size_t end;
+};
+
+using Captures = SmallVector<Capture, 8>;
+
+// Depth-first lookup of `path` from `root`. On success returns the route
+// number and leaves one capture per parameter of the matched chain in
+// `captures`, deepest first; on failure returns nothing and leaves it empty.
+std::optional<std::size_t> find(const Node& root, std::string_view path, Captures& captures);
+
+}  // namespace turnout
+
+#endif

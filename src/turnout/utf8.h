@@ -1,0 +1,67 @@
+#ifndef TURNOUT_UTF8_H
+#define TURNOUT_UTF8_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace turnout {
+
+// Length of the well-formed UTF-8 sequence that starts at `pos`, or 0 when
+// the bytes there do not form one (`pos` must be inside `text`).
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos);
+
+bool is_valid_utf8(std::string_view text);
+
+// Decodes `text`, replacing each maximal ill-formed subpart by U+FFFD, and
+// calls `emit(code_point)` for every resulting character.
+template <typename Emit>
+void decode_utf8_lossy(std::string_view text, Emit&& emit);
+
+// Appends the UTF-8 encoding of `code_point` to `out`.
+template <typename Out>
+void encode_utf8(char32_t code_point, Out& out);
+
+namespace detail {
+// Length of the maximal ill-formed subpart at `pos` (at least 1): how many
+// bytes one replacement character stands for.
+std::size_t utf8_invalid_prefix(std::string_view text, std::size_t pos);
+char32_t utf8_decode_at(std::string_view text, std::size_t pos, std::size_t length);
+}  // namespace detail
+
+template <typename Emit>
+void decode_utf8_lossy(std::string_view text, Emit&& emit) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t length = utf8_sequence_length(text, pos);
+    if (length == 0) {
+      emit(char32_t{0xFFFD});
+      pos += detail::utf8_invalid_prefix(text, pos);
+    } else {
+      emit(detail::utf8_decode_at(text, pos, length));
+      pos += length;
+    }
+  }
+}
+
+template <typename Out>
+void encode_utf8(char32_t c, Out& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace turnout
+
+#endif
