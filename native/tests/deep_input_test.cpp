@@ -1,0 +1,76 @@
+// Input as large as an R user can pass: no recursion may grow with it.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "tree_invariants.h"
+#include "turnout/lib.h"
+#include "turnout/small_vector.h"
+
+namespace {
+
+TEST(DeepInput, MillionTokenPatternInsertsFindsRendersAndDies) {
+  // Each ":a/" is two tokens and two nodes: a chain a million tokens long.
+  std::string pattern = "/";
+  std::string path = "/";
+  for (int i = 0; i < 500000; ++i) {
+    pattern += ":a/";
+    path += "x/";
+  }
+  {
+    turnout::Turnout table;
+    table.insert(pattern, "deep");
+    table.insert("/short", "short");
+    EXPECT_TRUE(table_invariants_hold(table));
+    auto match = table.find(path);
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->value, "deep");
+    EXPECT_EQ(match->captured.size(), 500000u);
+    EXPECT_EQ(match->params().size(), 500000u);
+    EXPECT_FALSE(table.find(path + "x").has_value());
+    // The drawing of such a chain grows with the square of its depth.
+    EXPECT_THROW(table.debug_text(), std::length_error);
+  }  // destroying the chain must not recurse either
+}
+
+TEST(DeepInput, TenMillionBytePathsAreMatchedInOnePass) {
+  turnout::Turnout table;
+  table.insert("/files/*", "files");
+  table.insert("/:name.json", "json");
+  table.insert("/a/:b+/c", "plus");
+  std::string long_segment(10000000, 'x');
+  auto files = table.find("/files/" + long_segment);
+  ASSERT_TRUE(files.has_value());
+  EXPECT_EQ(files->params()[0].value.size(), long_segment.size());
+  EXPECT_FALSE(table.find("/" + long_segment).has_value());
+  auto json = table.find("/" + long_segment + ".json");
+  ASSERT_TRUE(json.has_value());
+  EXPECT_EQ(json->value, "json");
+}
+
+TEST(DeepInput, RenderingRefusesTextOverTheLimit) {
+  turnout::Turnout table;
+  table.insert("/users/:id", "u");
+  const std::size_t size = table.debug_text().size();
+  EXPECT_EQ(table.debug_text(size).size(), size);
+  EXPECT_THROW(table.debug_text(size - 1), std::length_error);
+}
+
+TEST(SmallVector, SpillsToTheHeapKeepingOrderAndCopies) {
+  turnout::SmallVector<int, 4> v;
+  for (int i = 0; i < 4; ++i) v.push_back(i);
+  EXPECT_FALSE(v.on_heap());
+  for (int i = 4; i < 100; ++i) v.push_back(i);
+  EXPECT_TRUE(v.on_heap());
+  turnout::SmallVector<int, 4> copy = v;
+  v.pop_back();
+  ASSERT_EQ(copy.size(), 100u);
+  EXPECT_EQ(v.size(), 99u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(copy[i], i);
+  copy = v;
+  EXPECT_EQ(copy.size(), 99u);
+  EXPECT_EQ(copy.back(), 98);
+}
+
+}  // namespace
