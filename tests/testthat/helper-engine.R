@@ -1,0 +1,27 @@
+# The debug forms of tokens, as the route table's text writes them.
+bytes_text <- function(x) {
+  paste0("[", paste(as.integer(charToRaw(enc2utf8(x))), collapse = ", "), "]")
+}
+lit <- function(text) sprintf("String(%s)", bytes_text(text))
+named <- function(name, kind = "Normal") sprintf("Parameter(Named(%s), %s)", bytes_text(name), kind)
+unnamed <- function(number, name, kind) {
+  sprintf("Parameter(Index(%d, %s), %s)", number, bytes_text(name), kind)
+}
+
+router_with <- function(patterns, ids = patterns) {
+  r <- create_router()
+  for (i in seq_along(patterns)) router_add_path(r, patterns[[i]], ids[[i]])
+  r
+}
+
+# The drawing of the route tree, one element per line.
+tree_lines <- function(router) {
+  text <- format_router(router)
+  drawing <- sub("^.*?, node: \n", "", text, perl = TRUE)
+  strsplit(sub("\n }$", "", drawing), "\n", fixed = TRUE)[[1]]
+}
+
+# The route list of the table's text, between "routes: [" and "], node:".
+routes_text <- function(router) {
+  sub("^Turnout \\{ id: \\d+, routes: \\[(.*?)\\], node: .*$", "\\1", format_router(router), perl = TRUE)
+}
