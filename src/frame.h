@@ -1,0 +1,197 @@
+// The call frame of every .Call routine: it converts the R arguments in order,
+// runs the body, converts the result, and turns every failure into an R error
+// raised only after the C++ objects of the call are gone. Argument and result
+// conversions, and the type texts of the metadata, all follow from the body's
+// C++ signature.
+#ifndef BRINDLE_FRAME_H
+#define BRINDLE_FRAME_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "metadata.h"
+#include "metadata_list.h"
+#include "rhost/build.h"
+#include "rhost/convert.h"
+#include "rhost/error.h"
+#include "rhost/r.h"
+#include "router.h"
+
+namespace brindle {
+
+// How an argument of C++ type T is made from its R value: `Held` is what the
+// conversion gives, `pass` what the body receives.
+template <typename T>
+struct ArgTraits;
+
+template <>
+struct ArgTraits<BrindleRouter&> {
+  static constexpr std::string_view type_text = "BrindleRouter&";
+  using Held = BrindleRouter*;
+  static rhost::Conversion<Held> convert(SEXP value) { return as_router(value); }
+  static BrindleRouter& pass(Held held) { return *held; }
+};
+
+template <>
+struct ArgTraits<std::string_view> {
+  static constexpr std::string_view type_text = "std::string_view";
+  using Held = std::string_view;
+  static rhost::Conversion<Held> convert(SEXP value) { return rhost::as_text_scalar(value); }
+  static std::string_view pass(Held held) { return held; }
+};
+
+template <>
+struct ArgTraits<bool> {
+  static constexpr std::string_view type_text = "bool";
+  using Held = bool;
+  static rhost::Conversion<Held> convert(SEXP value) { return rhost::as_logical_scalar(value); }
+  static bool pass(Held held) { return held; }
+};
+
+// How a body's result of C++ type T becomes an R value.
+template <typename T>
+struct ResultTraits;
+
+template <>
+struct ResultTraits<void> {
+  static constexpr std::string_view type_text = kNoValueType;
+};
+
+template <>
+struct ResultTraits<SEXP> {
+  static constexpr std::string_view type_text = "SEXP";
+  static SEXP to_r(SEXP value) { return value; }
+};
+
+template <>
+struct ResultTraits<std::string> {
+  static constexpr std::string_view type_text = "std::string";
+  static SEXP to_r(const std::string& value) { return rhost::make_string(value); }
+};
+
+template <>
+struct ResultTraits<int> {
+  static constexpr std::string_view type_text = "int";
+  static SEXP to_r(int value) { return rhost::make_int(value); }
+};
+
+template <>
+struct ResultTraits<BrindleRouter> {
+  static constexpr std::string_view type_text = "BrindleRouter";
+  static SEXP to_r(BrindleRouter&& value) { return make_router_handle(std::move(value)); }
+};
+
+template <>
+struct ResultTraits<PackageMetadata> {
+  static constexpr std::string_view type_text = "PackageMetadata";
+  static SEXP to_r(const PackageMetadata& value) { return metadata_to_list(value); }
+};
+
+template <typename T>
+using SexpFor = SEXP;
+
+// The .Call routine around `Body`; `Name` is the R function's name, used in
+// the message of an internal failure.
+template <const char* Name, auto Body>
+struct Routine;
+
+template <const char* Name, typename R, typename... A, R (*Body)(A...)>
+struct Routine<Name, Body> {
+  static constexpr std::size_t arity = sizeof...(A);
+
+  static SEXP call(SexpFor<A>... args) {
+    const SEXP argv[] = {args..., R_NilValue};
+    SEXP out = R_NilValue;
+    // Everything with a destructor lives in attempt(), which has returned by
+    // the time R is told to jump.
+    switch (attempt(argv, out)) {
+      case Outcome::Value:
+        break;
+      case Outcome::Error:
+        rhost::raise_stored_error();
+      case Outcome::Unwind:
+        R_ContinueUnwind(out);
+    }
+    return out;
+  }
+
+ private:
+  enum class Outcome { Value, Error, Unwind };
+
+  // Leaves the result, or the continuation of an R error to resume, in `out`;
+  // for Outcome::Error the message is in rhost's error slot.
+  static Outcome attempt(const SEXP* argv, SEXP& out) noexcept {
+    try {
+      return convert_and_run(argv, out, std::index_sequence_for<A...>{});
+    } catch (const cpp11::unwind_exception& unwind) {
+      out = unwind.token;
+      return Outcome::Unwind;
+    } catch (...) {
+      rhost::store_error_text({"User function panicked: ", Name});
+      return Outcome::Error;
+    }
+  }
+
+  template <std::size_t... I>
+  static Outcome convert_and_run([[maybe_unused]] const SEXP* argv, SEXP& out, std::index_sequence<I...>) {
+    std::tuple<typename ArgTraits<A>::Held...> held;
+    rhost::ConversionError error;
+    // The fold stops at the first failure, so later arguments are not looked at.
+    bool converted = (convert_one<A>(argv[I], std::get<I>(held), error) && ...);
+    if (!converted) {
+      rhost::store_error_text({error.message});
+      return Outcome::Error;
+    }
+    if constexpr (std::is_void_v<R>) {
+      Body(ArgTraits<A>::pass(std::get<I>(held))...);
+      out = R_NilValue;
+    } else {
+      out = ResultTraits<R>::to_r(Body(ArgTraits<A>::pass(std::get<I>(held))...));
+    }
+    return Outcome::Value;
+  }
+
+  template <typename T>
+  static bool convert_one(SEXP value, typename ArgTraits<T>::Held& held, rhost::ConversionError& error) {
+    auto conversion = ArgTraits<T>::convert(value);
+    if (auto* failure = std::get_if<rhost::ConversionError>(&conversion)) {
+      error = std::move(*failure);
+      return false;
+    }
+    held = std::get<typename ArgTraits<T>::Held>(conversion);
+    return true;
+  }
+};
+
+// The table entry of a routine: its names, its arguments with their type
+// texts, its result's type text and its .Call address.
+template <const char* Name, auto Body, typename R, typename... A, typename... ArgNames>
+FunctionInfo describe_routine(R (*)(A...), std::string_view doc, bool hidden, ArgNames... arg_names) {
+  static_assert(sizeof...(A) == sizeof...(ArgNames), "one name per argument");
+  FunctionInfo info;
+  info.doc = doc;
+  info.native_name = Name;
+  info.mod_name = Name;
+  info.r_name = Name;
+  (info.args.push_back(ArgumentInfo{arg_names, std::string(ArgTraits<A>::type_text), std::nullopt}), ...);
+  info.return_type = ResultTraits<R>::type_text;
+  // Through void (*)(), the generic function pointer type, as R's own DL_FUNC
+  // casts do; R calls the routine with its registered argument count.
+  info.routine = reinterpret_cast<RoutineAddress>(reinterpret_cast<void (*)()>(&Routine<Name, Body>::call));
+  info.hidden = hidden;
+  return info;
+}
+
+template <const char* Name, auto Body, typename... ArgNames>
+FunctionInfo describe(std::string_view doc, bool hidden, ArgNames... arg_names) {
+  return describe_routine<Name, Body>(Body, doc, hidden, arg_names...);
+}
+
+}  // namespace brindle
+
+#endif

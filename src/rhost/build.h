@@ -1,0 +1,95 @@
+#ifndef RHOST_BUILD_H
+#define RHOST_BUILD_H
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "rhost/r.h"
+
+namespace rhost {
+
+// Counts PROTECTs so that one call releases them all. It has no destructor on
+// purpose: it lives inside unwind-protected code, where nothing may need one.
+class ProtectCounter {
+ public:
+  SEXP hold(SEXP value) {
+    Rf_protect(value);
+    ++count_;
+    return value;
+  }
+  void release() {
+    Rf_unprotect(count_);
+    count_ = 0;
+  }
+
+ private:
+  int count_ = 0;
+};
+
+// Throws std::length_error when `text` is longer than one R string can be.
+void check_r_string_size(std::string_view text);
+
+// The alloc_ functions build pieces of a result from plain data. They run
+// inside one cpp11::unwind_protect per result, so every text must have passed
+// check_r_string_size before.
+// SAFETY: may long-jump.
+
+// A string element marked UTF-8; the empty text is R's blank string.
+SEXP alloc_char(std::string_view text);
+// A character vector of length 1.
+SEXP alloc_string(std::string_view text);
+// A character vector of `count` elements, element i being `text_at(i)`.
+template <typename TextAt>
+SEXP alloc_strings(std::size_t count, TextAt&& text_at) {
+  SEXP out = Rf_protect(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(count)));
+  for (std::size_t i = 0; i < count; ++i) {
+    SET_STRING_ELT(out, static_cast<R_xlen_t>(i), alloc_char(text_at(i)));
+  }
+  Rf_unprotect(1);
+  return out;
+}
+// A list with one element per name, all NULL until set, and `names` as its
+// names attribute.
+SEXP alloc_named_list(SEXP names);
+
+// Whole results, each built under one unwind protection.
+// SAFETY: may throw cpp11::unwind_exception or std::length_error.
+SEXP make_string(std::string_view text);
+SEXP make_int(int value);
+
+// A character vector made on first use and kept for the life of the process.
+// It is marked not mutable, so results can share it: R copies it before any
+// change.
+template <std::size_t N>
+class ConstantStrings {
+ public:
+  template <typename... Texts>
+  constexpr explicit ConstantStrings(Texts... texts) : texts_{texts...} {}
+
+  // SAFETY: may throw cpp11::unwind_exception (first use only).
+  SEXP get() {
+    if (value_ == nullptr) {
+      value_ = cpp11::unwind_protect([&] {
+        SEXP value = alloc_strings(N, [&](std::size_t i) { return std::string_view(texts_[i]); });
+        Rf_protect(value);
+        MARK_NOT_MUTABLE(value);
+        R_PreserveObject(value);
+        Rf_unprotect(1);
+        return value;
+      });
+    }
+    return value_;
+  }
+
+ private:
+  std::array<const char*, N> texts_;
+  SEXP value_ = nullptr;
+};
+
+template <typename... Texts>
+ConstantStrings(Texts...) -> ConstantStrings<sizeof...(Texts)>;
+
+}  // namespace rhost
+
+#endif

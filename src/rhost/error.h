@@ -1,0 +1,24 @@
+#ifndef RHOST_ERROR_H
+#define RHOST_ERROR_H
+
+#include <initializer_list>
+#include <string_view>
+
+namespace rhost {
+
+// The text of the next R error, copied into one process-wide slot that
+// outlives the C++ objects of the failing call. The previous text is freed.
+void store_error_text(std::initializer_list<std::string_view> parts) noexcept;
+
+// Raises an R error with the slot's text.
+// SAFETY: long-jumps; nothing with a destructor may be alive on the stack.
+[[noreturn]] void raise_stored_error();
+
+// Stores `message` and raises it.
+// SAFETY: long-jumps; nothing with a destructor may be alive on the stack, so
+// `message` must not view a C++ object's bytes that would need destroying.
+[[noreturn]] void raise_r_error(std::string_view message);
+
+}  // namespace rhost
+
+#endif

@@ -1,0 +1,23 @@
+// The one door to R's C interface: every file that talks to R includes this
+// header and no R header of its own, so the remapping of R's short names stays
+// off everywhere.
+#ifndef RHOST_R_H
+#define RHOST_R_H
+
+#define R_NO_REMAP
+#define STRICT_R_HEADERS
+
+#include <R_ext/Rdynload.h>
+#include <Rinternals.h>
+// cpp11 defines a static preserve list in every file that includes it; this
+// library holds values by PROTECT and never uses it.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-variable"
+#endif
+#include <cpp11/protect.hpp>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#endif
