@@ -1,0 +1,11 @@
+library(brindle)
+
+r <- create_router()
+router_add_path(r, "/users/:id", "user")
+router_add_path(r, "/files/*", "file")
+cat("routes:", count_paths(r), "\n")
+str(router_find_handler(r, "/users/42"))
+str(router_find_handler(r, "/files/css/site.css"))
+str(router_find_handler(r, "/nowhere"))
+str(path_params("/users/:user/assets/*"))
+cat(format_router(r), "\n")
