@@ -1,0 +1,101 @@
+test_that("a router handle is a classed external pointer", {
+  r <- create_router()
+  expect_identical(typeof(r), "externalptr")
+  expect_identical(class(r), "BrindleRouter")
+  expect_identical(count_paths(r), 0L)
+})
+
+test_that("routes are added, replaced and found", {
+  r <- create_router()
+  other <- create_router()
+  steps <- list(
+    list(pattern = "/users/:id", id = "u1", count = 1L, found = list(id = "u1", keys = "id", values = "42")),
+    list(pattern = "/users/:id", id = "u2", count = 1L, found = list(id = "u2", keys = "id", values = "42")),
+    list(pattern = "/users/:name", id = "u3", count = 1L, found = list(id = "u3", keys = "name", values = "42")),
+    list(pattern = "/about", id = "", count = 2L, found = list(id = "u3", keys = "name", values = "42"))
+  )
+  for (step in steps) {
+    expect_null(router_add_path(r, step$pattern, step$id))
+    expect_identical(count_paths(r), step$count)
+    expect_identical(router_find_handler(r, "/users/42"), step$found)
+  }
+  expect_identical(router_find_handler(r, "/about"), list(id = "", keys = character(0), values = character(0)))
+  expect_null(router_find_handler(r, "/nowhere"))
+  expect_identical(count_paths(other), 0L)
+})
+
+test_that("router_add_path prints nothing", {
+  r <- create_router()
+  expect_invisible(router_add_path(r, "/a", "a"))
+  expect_output(print(router_find_handler(r, "/a")), "\\$id")
+  expect_silent(router_add_path(r, "/b", "b"))
+})
+
+test_that("copies of a handle share one router", {
+  r <- create_router()
+  r2 <- r
+  router_add_path(r2, "/a", "x")
+  expect_identical(count_paths(r), 1L)
+  expect_identical(router_find_handler(r, "/a")$id, "x")
+})
+
+test_that("format_router gives one string", {
+  text <- format_router(create_router())
+  expect_type(text, "character")
+  expect_length(text, 1)
+})
+
+test_that("non-ASCII results are marked UTF-8", {
+  r <- create_router()
+  router_add_path(r, "/caf\u00e9/:cl\u00e9", "\u00fcber")
+  found <- router_find_handler(r, "/caf\u00e9/cr\u00e8me")
+  expect_identical(found, list(id = "\u00fcber", keys = "cl\u00e9", values = "cr\u00e8me"))
+  for (text in c(found$id, found$keys, found$values, format_router(r))) {
+    expect_identical(Encoding(text), "UTF-8")
+  }
+  expect_identical(Encoding(router_find_handler(r, "/caf\u00e9/x")$values), "unknown")
+})
+
+test_that("routers are freed by the garbage collector and at exit", {
+  keep <- create_router()
+  router_add_path(keep, "/kept", "kept")
+  for (i in 1:200) {
+    r <- create_router()
+    router_add_path(r, paste0("/", i), "x")
+  }
+  rm(r)
+  gc()
+  expect_identical(router_find_handler(keep, "/kept")$id, "kept")
+
+  # The finaliser runs again at exit, where R has already torn down much.
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "library(brindle)",
+    "routers <- lapply(1:50, function(i) { r <- create_router(); router_add_path(r, '/a/:b', 'x'); r })",
+    "invisible(gc())",
+    "cat('done')"
+  ), script)
+  out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = TRUE)
+  expect_identical(attr(out, "status"), NULL)
+  expect_identical(out, "done")
+})
+
+test_that("an R error while building a result leaves the router usable", {
+  # A route whose text is several times the R memory the limit leaves free:
+  # building the R string fails inside R, and R's error must travel out
+  # through the call without losing the router.
+  trigger_mb <- gc()["Vcells", 4]
+  r <- create_router()
+  router_add_path(r, paste0("/", strrep("a", ceiling(trigger_mb / 3 * 2^20))), "big")
+  router_add_path(r, "/small", "small")
+  g <- gc()
+  skip_if(g["Vcells", 4] > trigger_mb, "the garbage collector's trigger moved")
+  old <- mem.maxVSize()
+  on.exit(mem.maxVSize(old))
+  mem.maxVSize(ceiling(g["Vcells", 4]))
+  expect_error(format_router(r), "vector memory")
+  mem.maxVSize(old)
+  expect_identical(count_paths(r), 2L)
+  expect_identical(router_find_handler(r, "/small")$id, "small")
+  expect_gt(nchar(format_router(r)), trigger_mb * 2^20)
+})
