@@ -54,9 +54,9 @@ struct Outcome {
   std::vector<std::string> values;  // deepest parameter first
 };
 
-Outcome engine_lookup(const turnout::Turnout& table, const std::string& path) {
+Outcome engine_lookup(const turnout::Turnout& table, const std::string& path, std::size_t memo_after_steps) {
   turnout::Captures captures;
-  Outcome out{turnout::find(table.node(), path, captures), {}};
+  Outcome out{turnout::find(table.node(), path, captures, turnout::FindOptions{memo_after_steps}), {}};
   for (const turnout::Capture& c : captures) out.values.push_back(path.substr(c.start, c.end - c.start));
   return out;
 }
@@ -69,11 +69,15 @@ Outcome reference_lookup(const turnout::Turnout& table, const std::string& path)
   return out;
 }
 
-TEST(LookupDifferential, AgreesWithThePlainRecursiveLookup) {
+// Remembering failures must not change any result: the search with memory
+// from its first step, the one that never remembers, and the default that
+// switches memory on after some steps all agree with the plain lookup.
+TEST(LookupDifferential, AgreesWithThePlainRecursiveLookupWithAndWithoutMemory) {
+  const std::size_t memo_settings[] = {0, 7, turnout::kMemoAfterSteps, static_cast<std::size_t>(-1)};
   std::mt19937 rng(20261216);
   std::size_t matched = 0;
   std::size_t lookups = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 5000; ++round) {
     turnout::Turnout table;
     std::vector<std::string> patterns;
     for (int i = static_cast<int>(rng() % 6) + 1; i > 0; --i) {
@@ -84,15 +88,51 @@ TEST(LookupDifferential, AgreesWithThePlainRecursiveLookup) {
     for (int i = 0; i < 20; ++i) {
       std::string path = i % 2 == 0 ? random_path(rng) : path_like(patterns[rng() % patterns.size()], rng);
       Outcome expected = reference_lookup(table, path);
-      Outcome actual = engine_lookup(table, path);
       ++lookups;
       if (expected.route) ++matched;
-      ASSERT_EQ(actual.route, expected.route) << "path \"" << path << "\"\n" << table.debug_text();
-      ASSERT_EQ(actual.values, expected.values) << "path \"" << path << "\"\n" << table.debug_text();
+      for (std::size_t memo_after : memo_settings) {
+        Outcome actual = engine_lookup(table, path, memo_after);
+        ASSERT_EQ(actual.route, expected.route)
+            << "path \"" << path << "\", memory after " << memo_after << " steps\n" << table.debug_text();
+        ASSERT_EQ(actual.values, expected.values)
+            << "path \"" << path << "\", memory after " << memo_after << " steps\n" << table.debug_text();
+      }
     }
   }
   // The comparison means little unless a fair share of lookups match.
   EXPECT_GT(matched, lookups / 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Chains of catch-alls and literals against long repetitive paths: the shape
+// that makes the search long and the memory earn its keep.
+TEST(LookupDifferential, MemoryKeepsResultsOnBacktrackingHeavyTables) {
+  const std::vector<std::string> pieces = {"x", "-", "/", ":a+", ":b*", ":c", ":d?", "*", "+", "x-", "/x"};
+  std::mt19937 rng(7);
+  std::size_t matched = 0;
+  for (int round = 0; round < 1500; ++round) {
+    turnout::Turnout table;
+    for (int p = static_cast<int>(rng() % 3) + 1; p > 0; --p) {
+      std::string pattern = "/";
+      for (int i = static_cast<int>(rng() % 7) + 1; i > 0; --i) pattern += pieces[rng() % pieces.size()];
+      table.insert(pattern, "v");
+    }
+    for (int i = 0; i < 6; ++i) {
+      std::string path = "/";
+      for (int n = static_cast<int>(rng() % 40); n > 0; --n) path += "xx-/"[rng() % 4];
+      Outcome expected = reference_lookup(table, path);
+      if (expected.route) ++matched;
+      for (std::size_t memo_after : {std::size_t{0}, std::size_t{3}, std::size_t{50}}) {
+        Outcome actual = engine_lookup(table, path, memo_after);
+        ASSERT_EQ(actual.route, expected.route) << "path \"" << path << "\"\n" << table.debug_text();
+        ASSERT_EQ(actual.values, expected.values) << "path \"" << path << "\"\n" << table.debug_text();
+      }
+    }
+  }
+  EXPECT_GT(matched, 100u);
 }
 
 }  // namespace

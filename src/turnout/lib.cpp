@@ -9,7 +9,7 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value) {
   Node* end = &node_;
   if (!pattern.empty()) {
     tokens = parse_pattern(pattern);
-    end = &insert_tokens(node_, tokens);
+    end = &insert_tokens(node_, tokens, node_count_);
   }
   if (end->has_route()) {
     Route& route = routes_[end->route];
@@ -25,7 +25,8 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value) {
 
 std::optional<RouteMatch> Turnout::find(std::string_view path) const {
   Captures captures;
-  std::optional<std::size_t> found = turnout::find(node_, path, captures);
+  std::optional<std::size_t> found =
+      turnout::find(node_, path, captures, FindOptions{memo_allowance(node_count_)});
   if (!found || *found >= routes_.size()) return std::nullopt;
   const Route& route = routes_[*found];
   RouteMatch match{*found, route.value, &route.tokens, {}};

@@ -58,6 +58,7 @@ class Turnout {
   std::size_t id() const { return routes_.size(); }
   const std::vector<Route>& routes() const { return routes_; }
   const Node& node() const { return node_; }
+  std::size_t node_count() const { return node_count_; }
 
   // The table as text: a header with every route, then a drawing of the tree.
   // Throws std::length_error when the text would exceed `max_size` bytes.
@@ -69,6 +70,7 @@ class Turnout {
  private:
   std::vector<Route> routes_;
   Node node_;
+  std::size_t node_count_ = 1;
 };
 
 }  // namespace turnout

@@ -2,8 +2,21 @@
 // alternatives of every node in a fixed order and stops at the first complete
 // match. It keeps its own stack of frames instead of recursing, so that a tree
 // millions of nodes deep cannot exhaust the C stack.
+//
+// Whether the search fails below a node depends only on the node and on the
+// offset at which the rest of the path begins: the start of a capture changes
+// values, never the outcome, and captures are only kept on success. So a
+// failure, once seen, can be remembered exactly. A long search switches that
+// memory on; it then also remembers, for the literal children that parameter
+// nodes scan for, the stretches of the path where they cannot begin, so that
+// a scan jumps over what an earlier scan already ruled out.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "turnout/node.h"
 
@@ -45,6 +58,139 @@ bool is_repeat_kind(ParamKind kind) {
          kind == ParamKind::ZeroOrMoreSegment;
 }
 
+// Disjoint half-open runs of path offsets, merged as they are added. The
+// search mostly asks about and adds to the run it touched last, so that run
+// is kept at hand and grows in place.
+class Runs {
+ public:
+  // The end of the run that holds `p`, or `p` itself when none does.
+  std::size_t skip(std::size_t p) {
+    if (hot_ != runs_.end() && hot_->first <= p) {
+      if (p < hot_->second) return hot_->second;
+      auto next = std::next(hot_);
+      if (next == runs_.end() || p < next->first) return p;
+    }
+    auto it = runs_.upper_bound(p);
+    if (it == runs_.begin()) return p;
+    --it;
+    if (it->second <= p) return p;
+    hot_ = it;
+    return it->second;
+  }
+
+  void add(std::size_t begin, std::size_t end) {
+    if (hot_ != runs_.end() && hot_->first <= begin && begin <= hot_->second) {
+      grow(hot_, end);
+      return;
+    }
+    auto after = runs_.upper_bound(begin);
+    if (after != runs_.begin()) {
+      auto before = std::prev(after);
+      if (before->second >= begin) {
+        hot_ = before;
+        grow(before, end);
+        return;
+      }
+    }
+    if (after != runs_.end() && after->first <= end) {
+      auto run = runs_.extract(after);
+      run.key() = begin;
+      hot_ = runs_.insert(std::move(run)).position;
+      grow(hot_, end);
+      return;
+    }
+    hot_ = runs_.emplace_hint(after, begin, end);
+  }
+
+ private:
+  using Map = std::map<std::size_t, std::size_t>;  // begin -> end
+
+  // Extends `run` to `end` and merges the runs that it then reaches.
+  void grow(Map::iterator run, std::size_t end) {
+    if (end <= run->second) return;
+    run->second = end;
+    for (auto next = std::next(run); next != runs_.end() && next->first <= run->second;) {
+      run->second = std::max(run->second, next->second);
+      next = runs_.erase(next);
+    }
+  }
+
+  Map runs_;
+  Map::iterator hot_ = runs_.end();
+};
+
+// The first "/" at or after an offset, for searches that ask again and again:
+// every byte of the path is examined at most once. Known stretches map their
+// start to the first "/" at or after it (the path length when there is none).
+class SlashIndex {
+ public:
+  std::size_t first_slash(std::string_view path, std::size_t p) {
+    auto after = known_.upper_bound(p);
+    if (after != known_.begin()) {
+      auto before = std::prev(after);
+      if (before->second >= p) return before->second;
+    }
+    const std::size_t stop = after == known_.end() ? path.size() : after->first;
+    const void* hit = std::memchr(path.data() + p, '/', stop - p);
+    if (hit != nullptr) {
+      const std::size_t slash = static_cast<std::size_t>(static_cast<const char*>(hit) - path.data());
+      known_.emplace_hint(after, p, slash);
+      return slash;
+    }
+    if (after == known_.end()) {
+      known_.emplace_hint(after, p, path.size());
+      return path.size();
+    }
+    // No "/" before the next known stretch: that stretch now starts here.
+    auto stretch = known_.extract(after);
+    stretch.key() = p;
+    return known_.insert(std::move(stretch)).position->second;
+  }
+
+ private:
+  std::map<std::size_t, std::size_t> known_;
+};
+
+class Memo {
+ public:
+  bool failed(const Node& node, std::size_t pos) {
+    Known* known = find(node);
+    return known != nullptr && known->failed.skip(pos) != pos;
+  }
+  void add_failure(const Node& node, std::size_t pos) { at(node).failed.add(pos, pos + 1); }
+  // Offsets where a scan found some other byte than the node's first.
+  void add_mismatch(const Node& node, std::size_t begin, std::size_t end) {
+    if (begin < end) at(node).mismatched.add(begin, end);
+  }
+  // The first offset from `pos` on that a scan still has to look at.
+  std::size_t next_open(const Node& node, std::size_t pos) {
+    Known* known = find(node);
+    if (known == nullptr) return pos;
+    for (;;) {
+      std::size_t next = known->mismatched.skip(known->failed.skip(pos));
+      if (next == pos) return pos;
+      pos = next;
+    }
+  }
+
+  SlashIndex slashes;
+
+ private:
+  struct Known {
+    Runs failed;
+    Runs mismatched;
+  };
+
+  Known* find(const Node& node) { return node.id < nodes_.size() ? nodes_[node.id].get() : nullptr; }
+  Known& at(const Node& node) {
+    if (node.id >= nodes_.size()) nodes_.resize(node.id + 1);
+    if (!nodes_[node.id]) nodes_[node.id] = std::make_unique<Known>();
+    return *nodes_[node.id];
+  }
+
+  std::vector<std::unique_ptr<Known>> nodes_;  // by node id
+};
+
 struct Frame {
   const Node* node;
   std::size_t pos;     // offset of the unmatched rest when the node was entered
@@ -57,7 +203,10 @@ struct Frame {
 
 class Search {
  public:
-  Search(std::string_view path, Captures& captures) : path_(path), captures_(captures) {}
+  Search(std::string_view path, Captures& captures, const FindOptions& options)
+      : path_(path), captures_(captures), work_left_(options.memo_after_steps) {
+    if (work_left_ == 0) memo_ = std::make_unique<Memo>();
+  }
 
   std::optional<std::size_t> run(const Node& root) {
     frames_.push_back(enter(root, 0));
@@ -66,7 +215,10 @@ class Search {
         case Outcome::Descend:
           frames_.push_back(enter(*next_node_, next_pos_));
           break;
+        case Outcome::Known:
+          break;
         case Outcome::Fail:
+          if (memo_) memo_->add_failure(*frames_.back().node, frames_.back().pos);
           frames_.pop_back();
           if (frames_.empty()) return std::nullopt;
           break;
@@ -78,7 +230,8 @@ class Search {
   }
 
  private:
-  enum class Outcome { Descend, Fail, Match };
+  // Known: the child is remembered to fail; the frame goes on at once.
+  enum class Outcome { Descend, Known, Fail, Match };
 
   static Frame enter(const Node& node, std::size_t pos) {
     Step step = !node.is_param                ? kLiteralEnter
@@ -88,10 +241,67 @@ class Search {
   }
 
   Outcome descend(Frame& frame, const Node& child, std::size_t pos, Capture pending) {
+    if (memo_) {
+      if (memo_->failed(child, pos)) return Outcome::Known;
+    } else {
+      charge(1);
+    }
     frame.pending = pending;
     next_node_ = &child;
     next_pos_ = pos;
     return Outcome::Descend;
+  }
+
+  // Counts work done without memory: a step, or some bytes scanned (a step's
+  // worth per 64 bytes, so that long scans also wake the memory).
+  void charge(std::size_t units) {
+    if (units >= work_left_) {
+      memo_ = std::make_unique<Memo>();
+      work_left_ = 0;
+    } else {
+      work_left_ -= units;
+    }
+  }
+
+  std::size_t first_slash(std::size_t pos) {
+    if (memo_) return memo_->slashes.first_slash(path_, pos);
+    const void* hit = std::memchr(path_.data() + pos, '/', path_.size() - pos);
+    const std::size_t slash =
+        hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - path_.data()) : path_.size();
+    charge((slash - pos) / 64);
+    return slash;
+  }
+
+  // The next offset in [frame.offset, last] of the rest at which `child` may
+  // begin: its first byte is there and it is not known to fail. Offsets are
+  // relative to the frame's rest; returns npos when there is none.
+  std::size_t scan(const Frame& f, const Node& child, char first, std::size_t last) {
+    const char* base = path_.data() + f.pos;
+    std::size_t i = f.offset;
+    while (i <= last) {
+      if (memo_) {
+        i = memo_->next_open(child, f.pos + i) - f.pos;
+        if (i > last) break;
+      }
+      const void* hit = std::memchr(base + i, first, last - i + 1);
+      if (hit == nullptr) {
+        if (memo_) {
+          memo_->add_mismatch(child, f.pos + i, f.pos + last + 1);
+        } else {
+          charge((last - i) / 64);
+        }
+        break;
+      }
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+      if (!memo_) {
+        charge((at - i) / 64);
+        return at;
+      }
+      memo_->add_mismatch(child, f.pos + i, f.pos + at);
+      if (!memo_->failed(child, f.pos + at)) return at;
+      i = at + 1;
+    }
+    return std::string_view::npos;
   }
 
   Outcome match(std::size_t route, std::optional<Capture> own) {
@@ -164,9 +374,8 @@ class Search {
             }
             f.step = kSingleEmptyParams;
           } else {
-            const void* slash = std::memchr(data + f.pos, '/', m);
-            f.limit = slash != nullptr ? static_cast<std::size_t>(static_cast<const char*>(slash) - (data + f.pos))
-                                       : m - 1;
+            const std::size_t slash = first_slash(f.pos);
+            f.limit = slash != length ? slash - f.pos : m - 1;
             f.step = kSingleScanLiterals;
           }
           break;
@@ -192,12 +401,10 @@ class Search {
           while (f.child < node.literals.size()) {
             const Node& child = node.literals[f.child];
             // The child's key must fit in what is left.
-            const std::size_t last = std::min(f.limit, m - std::min(m, child.key.size()));
-            if (child.key.size() <= m && f.offset <= last) {
-              const char* from = data + f.pos + f.offset;
-              const void* hit = std::memchr(from, node.first_bytes[f.child], last - f.offset + 1);
-              if (hit != nullptr) {
-                const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(hit) - (data + f.pos));
+            if (child.key.size() <= m) {
+              const std::size_t last = std::min(f.limit, m - child.key.size());
+              const std::size_t i = scan(f, child, node.first_bytes[f.child], last);
+              if (i != std::string_view::npos) {
                 f.offset = i + 1;
                 return descend(f, child, f.pos + i, Capture{f.pos, f.pos + i});
               }
@@ -277,11 +484,9 @@ class Search {
             const Node& child = node.literals[f.child];
             const std::size_t n = child.key.size();
             const bool fits = node.kind == ParamKind::OneOrMore ? m > n : m >= n;
-            if (fits && f.offset <= m - n) {
-              const char* from = data + f.pos + f.offset;
-              const void* hit = std::memchr(from, node.first_bytes[f.child], m - n - f.offset + 1);
-              if (hit != nullptr) {
-                const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(hit) - (data + f.pos));
+            if (fits) {
+              const std::size_t i = scan(f, child, node.first_bytes[f.child], m - n);
+              if (i != std::string_view::npos) {
                 f.offset = i + 1;
                 return descend(f, child, f.pos + i, Capture{f.pos, f.pos + i});
               }
@@ -316,13 +521,16 @@ class Search {
   std::size_t next_pos_ = 0;
   std::size_t route_ = kNoRoute;
   std::optional<Capture> own_capture_;
+  std::size_t work_left_;
+  std::unique_ptr<Memo> memo_;
 };
 
 }  // namespace
 
-std::optional<std::size_t> find(const Node& root, std::string_view path, Captures& captures) {
+std::optional<std::size_t> find(const Node& root, std::string_view path, Captures& captures,
+                                const FindOptions& options) {
   captures.clear();
-  return Search(path, captures).run(root);
+  return Search(path, captures, options).run(root);
 }
 
 }  // namespace turnout

@@ -15,8 +15,9 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 
 // Splits a literal node at byte `at` (0 < at < key length): the node keeps the
 // head of its key and gets the tail, with everything the node had, as its only child.
-void split(Node& node, std::size_t at) {
+void split(Node& node, std::size_t at, std::size_t& created) {
   Node tail = Node::make_literal(node.key.substr(at));
+  tail.id = static_cast<std::uint32_t>(created++);
   tail.route = node.route;
   tail.literals = std::move(node.literals);
   tail.first_bytes = std::move(node.first_bytes);
@@ -83,19 +84,19 @@ const Node* Node::slash_child() const {
   return nullptr;
 }
 
-Node& insert_text(Node& root, std::string_view text) {
+Node& insert_text(Node& root, std::string_view text, std::size_t& created) {
   if (root.key.empty()) {
     root.key.assign(text);
     return root;
   }
   std::size_t shared = common_prefix(root.key, text);
-  if (shared == 0) return append_text(root, text);
-  if (shared < root.key.size()) split(root, shared);
+  if (shared == 0) return append_text(root, text, created);
+  if (shared < root.key.size()) split(root, shared, created);
   if (shared == text.size()) return root;
-  return append_text(root, text.substr(shared));
+  return append_text(root, text.substr(shared), created);
 }
 
-Node& append_text(Node& node, std::string_view text) {
+Node& append_text(Node& node, std::string_view text, std::size_t& created) {
   Node* current = &node;
   for (;;) {
     unsigned char first = static_cast<unsigned char>(text[0]);
@@ -106,33 +107,36 @@ Node& append_text(Node& node, std::string_view text) {
         return first_byte_order(static_cast<unsigned char>(a), b);
       });
       std::size_t index = static_cast<std::size_t>(at - bytes.begin());
-      current->literals.insert(current->literals.begin() + index, Node::make_literal(std::string(text)));
+      Node& added = *current->literals.insert(current->literals.begin() + index, Node::make_literal(std::string(text)));
+      added.id = static_cast<std::uint32_t>(created++);
       current->first_bytes.insert(index, 1, static_cast<char>(first));
-      return current->literals[index];
+      return added;
     }
     Node& child = current->literals[static_cast<const char*>(hit) - current->first_bytes.data()];
     std::size_t shared = common_prefix(child.key, text);
-    if (shared < child.key.size()) split(child, shared);
+    if (shared < child.key.size()) split(child, shared, created);
     if (shared == text.size()) return child;
     current = &child;
     text.remove_prefix(shared);
   }
 }
 
-Node& insert_parameter(Node& node, ParamKind kind) {
+Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created) {
   auto at = std::lower_bound(node.parameters.begin(), node.parameters.end(), kind,
                              [](const Node& child, ParamKind k) { return child.kind < k; });
   if (at != node.parameters.end() && at->kind == kind) return *at;
-  return *node.parameters.insert(at, Node::make_parameter(kind));
+  Node& added = *node.parameters.insert(at, Node::make_parameter(kind));
+  added.id = static_cast<std::uint32_t>(created++);
+  return added;
 }
 
-Node& insert_tokens(Node& root, const PatternTokens& tokens) {
+Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created) {
   Node* current = &root;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (const String* text = std::get_if<String>(&tokens[i])) {
-      current = i == 0 ? &insert_text(root, text->bytes) : &append_text(*current, text->bytes);
+      current = i == 0 ? &insert_text(root, text->bytes, created) : &append_text(*current, text->bytes, created);
     } else {
-      current = &insert_parameter(*current, std::get<Parameter>(tokens[i]).kind);
+      current = &insert_parameter(*current, std::get<Parameter>(tokens[i]).kind, created);
     }
   }
   return *current;

@@ -2,6 +2,7 @@
 #define TURNOUT_NODE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ struct Node {
   const Node* slash_child() const;
 
   std::string key;  // literal bytes; empty for parameter nodes and the fresh root
+  std::uint32_t id = 0;  // unique within its tree, so that a search can index per-node state
   bool is_param = false;
   ParamKind kind = ParamKind::Normal;  // meaningful for parameter nodes only
   std::size_t route = kNoRoute;
@@ -54,13 +56,14 @@ bool first_byte_order(unsigned char a, unsigned char b);
 // Tree insertion. `insert_text` is for the root and the first token of a
 // pattern; `append_text` places text below a node; both return the node at
 // which the text ends. `insert_parameter` returns the child of that kind.
-Node& insert_text(Node& root, std::string_view text);
-Node& append_text(Node& node, std::string_view text);
-Node& insert_parameter(Node& node, ParamKind kind);
+// Each counts the nodes it makes in `created`, which also numbers them.
+Node& insert_text(Node& root, std::string_view text, std::size_t& created);
+Node& append_text(Node& node, std::string_view text, std::size_t& created);
+Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created);
 
 // Walks a token sequence into the tree and returns its end node (the root for
 // no tokens).
-Node& insert_tokens(Node& root, const PatternTokens& tokens);
+Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created);
 
 // A half-open byte range of the looked-up path.
 struct Capture {
@@ -70,10 +73,26 @@ struct Capture {
 
 using Captures = SmallVector<Capture, 8>;
 
+// A lookup starts remembering which (node, offset) pairs failed once it has
+// done a certain amount of work (a unit per search step or per 64 bytes
+// scanned): ordinary lookups never need the memory, and with it no path can
+// make the search exponential. A search that visits each node of a large
+// tree once is no threat, so the allowance grows with the tree.
+constexpr std::size_t kMemoAfterSteps = 1024;
+
+constexpr std::size_t memo_allowance(std::size_t node_count) {
+  return node_count > kMemoAfterSteps / 2 ? 2 * node_count : kMemoAfterSteps;
+}
+
+struct FindOptions {
+  std::size_t memo_after_steps = kMemoAfterSteps;
+};
+
 // Depth-first lookup of `path` from `root`. On success returns the route
 // number and leaves one capture per parameter of the matched chain in
 // `captures`, deepest first; on failure returns nothing and leaves it empty.
-std::optional<std::size_t> find(const Node& root, std::string_view path, Captures& captures);
+std::optional<std::size_t> find(const Node& root, std::string_view path, Captures& captures,
+                                const FindOptions& options = FindOptions());
 
 }  // namespace turnout
 
