@@ -1,6 +1,8 @@
 # The debug forms of tokens, as the route table's text writes them.
 bytes_text <- function(x) {
-  paste0("[", paste(as.integer(charToRaw(enc2utf8(x))), collapse = ", "), "]")
+  vapply(enc2utf8(x), function(text) {
+    paste0("[", paste(as.integer(charToRaw(text)), collapse = ", "), "]")
+  }, character(1), USE.NAMES = FALSE)
 }
 lit <- function(text) sprintf("String(%s)", bytes_text(text))
 named <- function(name, kind = "Normal") sprintf("Parameter(Named(%s), %s)", bytes_text(name), kind)
@@ -17,11 +19,11 @@ router_with <- function(patterns, ids = patterns) {
 # The drawing of the route tree, one element per line.
 tree_lines <- function(router) {
   text <- format_router(router)
-  drawing <- sub("^.*?, node: \n", "", text, perl = TRUE)
+  drawing <- sub("(?s)^.*?, node: \n", "", text, perl = TRUE)
   strsplit(sub("\n }$", "", drawing), "\n", fixed = TRUE)[[1]]
 }
 
 # The route list of the table's text, between "routes: [" and "], node:".
 routes_text <- function(router) {
-  sub("^Turnout \\{ id: \\d+, routes: \\[(.*?)\\], node: .*$", "\\1", format_router(router), perl = TRUE)
+  sub("(?s)^Turnout \\{ id: \\d+, routes: \\[(.*?)\\], node: .*$", "\\1", format_router(router), perl = TRUE)
 }
