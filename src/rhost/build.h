@@ -9,24 +9,6 @@
 
 namespace rhost {
 
-// Counts PROTECTs so that one call releases them all. It has no destructor on
-// purpose: it lives inside unwind-protected code, where nothing may need one.
-class ProtectCounter {
- public:
-  SEXP hold(SEXP value) {
-    Rf_protect(value);
-    ++count_;
-    return value;
-  }
-  void release() {
-    Rf_unprotect(count_);
-    count_ = 0;
-  }
-
- private:
-  int count_ = 0;
-};
-
 // Throws std::length_error when `text` is longer than one R string can be.
 void check_r_string_size(std::string_view text);
 
