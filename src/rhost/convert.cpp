@@ -133,6 +133,11 @@ Conversion<std::string_view> as_text_scalar(SEXP value) {
     error.message += type_name(facts.type);
     return error;
   }
+  // R holds "caf\xe9" marked latin1 and "caf\u00e9" as the same string, so a
+  // latin1 text is taken in UTF-8; the copy lives until the .Call returns.
+  if (Rf_getCharCE(facts.text) == CE_LATIN1) {
+    return std::string_view(cpp11::unwind_protect([&] { return Rf_translateCharUTF8(facts.text); }));
+  }
   return char_bytes(facts.text);
 }
 

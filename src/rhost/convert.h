@@ -35,7 +35,8 @@ R_xlen_t length_of(SEXP value);
 SEXP string_elt(SEXP strings, R_xlen_t i);
 
 // A single text: a character vector of length 1 or a symbol. The view is of
-// R's own bytes and lives as long as `value` does.
+// R's own bytes and lives as long as `value` does; only a string marked latin1
+// is translated, into UTF-8 that lives until the .Call returns.
 // SAFETY: may throw cpp11::unwind_exception.
 Conversion<std::string_view> as_text_scalar(SEXP value);
 

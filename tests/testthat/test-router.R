@@ -99,3 +99,20 @@ test_that("an R error while building a result leaves the router usable", {
   expect_identical(router_find_handler(r, "/small")$id, "small")
   expect_gt(nchar(format_router(r)), trigger_mb * 2^20)
 })
+
+test_that("strings marked latin1 are taken as the UTF-8 text they stand for", {
+  latin1 <- function(text) {
+    x <- iconv(text, "UTF-8", "latin1")
+    Encoding(x) <- "latin1"
+    x
+  }
+  r <- create_router()
+  router_add_path(r, latin1("/caf\u00e9/:cl\u00e9"), latin1("\u00fcber"))
+  router_add_path(r, "/th\u00e9/:x", "tea")
+  expect_identical(
+    router_find_handler(r, latin1("/caf\u00e9/cr\u00e8me")),
+    list(id = "\u00fcber", keys = "cl\u00e9", values = "cr\u00e8me")
+  )
+  expect_identical(router_find_handler(r, latin1("/th\u00e9/vert"))$id, "tea")
+  expect_identical(path_params(latin1("/:cl\u00e9"))$keys, "cl\u00e9")
+})
