@@ -44,3 +44,17 @@ check: deps
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
+
+# Hardening, run by hand. `make fuzz FUZZ_SECONDS=900` runs each fuzzer (clang,
+# libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) for that long;
+# FUZZ_TARGETS picks some of them. Their corpora replay in test-native.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= table parser lookup
+
+.PHONY: fuzz
+
+fuzz: deps
+	fuzz/install-deps.sh
+	cmake -S fuzz -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(BUILD)/fuzz -j2
+	fuzz/run-fuzzers.sh $(BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
