@@ -58,3 +58,15 @@ fuzz: deps
 	cmake -S fuzz -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(BUILD)/fuzz -j2
 	fuzz/run-fuzzers.sh $(BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Benchmarks against find-my-way and plumber, run by hand (never part of
+# `make test`): builds and installs what they need, runs them and prints one
+# summary table. BENCH_QUICK=1 for a short smoke run; BENCH_DATA holds the
+# route sets.
+BENCH_DATA ?= ../shared/bench
+BENCH_QUICK ?= 0
+
+.PHONY: bench
+
+bench:
+	bench/run.sh --data=$(abspath $(BENCH_DATA)) --build=$(BUILD)/bench --quick=$(BENCH_QUICK)

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark, then prints one summary table.
+#
+#   bench/run.sh --data=DIR --build=DIR [--quick=1]
+#
+# DIR of --data holds the route sets (<set>.routes, <set>.paths); --build is
+# where everything built or installed for the benchmarks goes.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+data=$root/../shared/bench
+build=$root/build/bench
+quick=0
+for arg in "$@"; do
+  case $arg in
+    --data=*) data=${arg#--data=} ;;
+    --build=*) build=${arg#--build=} ;;
+    --quick=*) quick=${arg#--quick=} ;;
+    *) echo "unknown argument: $arg" >&2; exit 2 ;;
+  esac
+done
+[[ $quick == 1 ]] || quick=0
+[[ -f $data/github.routes ]] || { echo "no route sets in $data (set BENCH_DATA)" >&2; exit 1; }
+data=$(cd "$data" && pwd)
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+results=$build/results
+rm -rf "$results"
+mkdir -p "$results" "$build/data"
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "dependencies"
+"$root/bench/install-deps.sh"
+
+# The package as it stands in the work tree, installed into a library of the
+# benchmarks' own; rebuilt only when its sources change.
+step "brindle into $build/rlib"
+source_hash=$(cd "$root" && tar -c --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner \
+  --exclude='*.o' --exclude='*.so' --exclude='*.dll' DESCRIPTION NAMESPACE R src | sha1sum | cut -d' ' -f1)
+if [[ ! -f $build/rlib/brindle.source || $(cat "$build/rlib/brindle.source") != "$source_hash" ]]; then
+  rm -rf "$build/pkg" "$build/rlib"
+  mkdir -p "$build/pkg" "$build/rlib"
+  (cd "$root" && tar -c --exclude='*.o' --exclude='*.so' --exclude='*.dll' DESCRIPTION NAMESPACE R src) |
+    tar -x -C "$build/pkg"
+  MAKEFLAGS=-j2 R CMD INSTALL --no-multiarch --no-test-load -l "$build/rlib" "$build/pkg" >"$build/rlib-install.log" 2>&1 ||
+    { cat "$build/rlib-install.log" >&2; exit 1; }
+  echo "$source_hash" >"$build/rlib/brindle.source"
+else
+  echo "up to date"
+fi
+
+step "generated route set of 100k routes"
+if [[ ! -f $build/data/gen100k.routes || $data/gen_routes.py -nt $build/data/gen100k.routes ]]; then
+  python3 "$data/gen_routes.py" 100000 "$build/data/gen100k"
+fi
+wc -l <"$build/data/gen100k.routes"
+
+step "engine benchmark"
+cmake -S "$root/bench" -B "$build/engine" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/engine" -j2
+
+step "find-my-way"
+peers=$build/peers
+lock_hash=$(cat "$root/bench/peers/package.json" "$root/bench/peers/package-lock.json" | sha1sum | cut -d' ' -f1)
+if [[ ! -f $peers/node_modules/find-my-way/package.json || ! -f $peers/installed || $(cat "$peers/installed") != "$lock_hash" ]]; then
+  mkdir -p "$peers"
+  cp "$root/bench/peers/package.json" "$root/bench/peers/package-lock.json" "$peers/"
+  (cd "$peers" && npm ci --no-audit --no-fund --loglevel=error)
+  echo "$lock_hash" >"$peers/installed"
+else
+  echo "up to date"
+fi
+
+step "floor routine"
+mkdir -p "$build/floor"
+if [[ ! -f $build/floor/floor.so || $root/bench/r/floor.c -nt $build/floor/floor.so ]]; then
+  cp "$root/bench/r/floor.c" "$build/floor/floor.c"
+  (cd "$build/floor" && rm -f floor.o && PKG_CFLAGS="-Wall -Wextra -pedantic" R CMD SHLIB -o floor.so floor.c)
+else
+  echo "up to date"
+fi
+
+if [[ $quick == 1 ]]; then
+  engine_timing=(--benchmark_min_time=0.02)
+  node_seconds=0.3
+else
+  engine_timing=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+  node_seconds=1
+fi
+
+step "run: engine"
+"$build/engine/engine_bench" --data="$data" --generated="$build/data" "${engine_timing[@]}" \
+  --benchmark_out="$results/engine.json" --benchmark_out_format=json
+
+step "run: find-my-way"
+NODE_PATH=$peers/node_modules node "$root/bench/peers/find-my-way.js" --data="$data" \
+  --out="$results/find-my-way.json" --seconds="$node_seconds"
+
+step "run: R level"
+r_args=(--data="$data" --lib="$build/rlib" --floor="$build/floor/floor.so" --quick="$quick")
+Rscript "$root/bench/r/lookup.R" "${r_args[@]}" --out="$results/lookup.rds"
+Rscript "$root/bench/r/adversarial.R" "${r_args[@]}" --out="$results/adversarial.rds"
+# A heap large enough that no collection runs while allocations are counted.
+R_NSIZE=30000000 R_VSIZE=3000M Rscript "$root/bench/r/allocations.R" "${r_args[@]}" --out="$results/allocations.rds"
+
+step "summary"
+Rscript "$root/bench/summary.R" --results="$results" --quick="$quick" | tee "$results/summary.md"

@@ -1,0 +1,144 @@
+# The one table of `make bench`: figures and ratios from the results of one
+# run, and whether each target holds.
+#
+#   Rscript summary.R --results=DIR [--quick=1]
+args <- commandArgs(trailingOnly = TRUE)
+results <- sub("^--results=", "", grep("^--results=", args, value = TRUE))
+quick <- any(args == "--quick=1")
+
+engine <- jsonlite::fromJSON(file.path(results, "engine.json"), simplifyVector = FALSE)
+fmw <- jsonlite::fromJSON(file.path(results, "find-my-way.json"))
+lookup <- readRDS(file.path(results, "lookup.rds"))
+adversarial <- readRDS(file.path(results, "adversarial.rds"))
+allocations <- readRDS(file.path(results, "allocations.rds"))
+
+# One row per benchmark: the median of the repetitions when there are some.
+runs <- Filter(function(b) identical(b$run_type, "iteration") || identical(b$aggregate_name, "median"),
+               engine$benchmarks)
+unit_ns <- c(ns = 1, us = 1e3, ms = 1e6, s = 1e9)
+engine_run <- function(name) {
+  for (b in runs) if (b$run_name == name) return(b)
+  stop("no engine result for ", name)
+}
+engine_ns <- function(name) {
+  b <- engine_run(name)
+  b$real_time * unit_ns[[b$time_unit]]
+}
+
+`%||%` <- function(a, b) if (is.null(a)) b else a
+
+num <- function(x, digits = 3) {
+  ifelse(is.na(x), "-", trimws(formatC(x, digits = digits, format = "fg", big.mark = ",")))
+}
+ratio <- function(x) ifelse(is.na(x), "-", paste0(trimws(formatC(x, digits = 3, format = "fg")), "x"))
+verdict <- function(ok) if (ok) "holds" else "does NOT hold"
+row <- function(...) cat("|", paste(c(...), collapse = " | "), "|\n")
+header <- function(...) {
+  row(...)
+  row(rep("---", length(c(...))))
+}
+targets <- list()
+target <- function(text, ok) targets[[length(targets) + 1]] <<- c(text, verdict(ok))
+
+cat(sprintf("## brindle benchmarks%s\n\n", if (quick) " (quick run: figures are rough)" else ""))
+cat(sprintf("%s; %d cores; R %s; Node %s; find-my-way %s; plumber %s.\n\n",
+            format(Sys.time(), "%Y-%m-%d"), parallel::detectCores(),
+            getRversion(), fmw$node, fmw$version, as.character(utils::packageVersion("plumber"))))
+
+sets <- c("github", "github_full", "gplus", "parse", "static", "gen10k")
+cat("### Engine: find + params, ns per lookup (cycling over every path of the set)\n\n")
+header("set", "routes", "brindle", "find-my-way", "find-my-way / brindle", "brindle heap allocations per lookup",
+       "misrouted (brindle, find-my-way)")
+engine_ratios <- c()
+for (set in sets) {
+  b <- engine_run(paste0("lookup/", set))
+  ns <- engine_ns(paste0("lookup/", set))
+  f <- fmw[[set]]
+  engine_ratios[set] <- f$ns_per_lookup / ns
+  row(set, num(b$routes), num(ns), num(f$ns_per_lookup), ratio(engine_ratios[set]), num(b$allocs_per_lookup),
+      paste(b$misrouted, f$misrouted, sep = ", "))
+}
+target("engine lookups at least 3x faster than find-my-way on every set", all(engine_ratios >= 3))
+
+cat("\n### Engine: heap allocations per lookup by number of parameters\n\n")
+counts <- c(0, 1, 2, 4, 5, 8, 9)
+allocs <- vapply(counts, function(k) engine_run(paste0("params/", k))$allocs_per_lookup, 1)
+header("parameters", counts)
+row("allocations", num(allocs))
+row("ns per lookup", num(vapply(counts, function(k) engine_ns(paste0("params/", k)), 1)))
+target("no heap allocation per lookup with up to eight parameters", all(allocs[counts <= 8] == 0))
+
+cat("\n### R level: router_find_handler, µs per lookup\n\n")
+header("set", "brindle", "floor", "brindle / floor", "plumber", "plumber / brindle", "plumber sends elsewhere")
+floor_ratios <- c()
+for (set in sets) {
+  s <- lookup$sets[[set]]
+  floor_ratios[set] <- s$brindle_us / s$floor_us
+  plumber_ratio <- if (is.null(s$plumber_us)) NA else s$plumber_us / s$brindle_us
+  row(set, num(s$brindle_us), num(s$floor_us), ratio(floor_ratios[set]), num(s$plumber_us %||% NA),
+      ratio(plumber_ratio), if (is.null(s$plumber_us)) "not timed" else paste(s$plumber_misrouted, "of", s$routes))
+}
+cat(sprintf("\nThe loop around each call costs %s µs per path in all columns.\n", num(lookup$loop_us)))
+github <- lookup$sets$github
+target("R level at least 200x faster than plumber on github", github$plumber_us / github$brindle_us >= 200)
+target("R level within 1.5x of the floor routine on every set", all(floor_ratios <= 1.5))
+
+cat("\n### R level: .Call by symbol against by name (github), µs per lookup\n\n")
+header("by symbol", "by name", "by name / by symbol")
+row(num(lookup$call$symbol_us), num(lookup$call$name_us), ratio(lookup$call$name_us / lookup$call$symbol_us))
+
+cat("\n### R level: R allocations per lookup (cells, and bytes of vector data)\n\n")
+header("set", "brindle cells", "brindle bytes", "floor cells", "floor bytes", "an R call that does nothing: cells")
+exact <- TRUE
+for (set in names(allocations)) {
+  a <- allocations[[set]]
+  exact <- exact && isTRUE(all.equal(a["brindle", ], a["floor", ], tolerance = 0.01))
+  row(set, num(a["brindle", 1]), num(a["brindle", 2]), num(a["floor", 1]), num(a["floor", 2]), num(a["empty_call", 1]))
+}
+target("the R routine makes only the R allocations its result needs (as the floor)", exact)
+
+cat("\n### Insertion and memory\n\n")
+header("set", "routes", "nodes", "ms to insert all", "ns per route", "bytes per route", "heap blocks per route")
+insert_ms <- c()
+for (set in c("gen10k", "gen100k")) {
+  name <- paste0("insert/", set, "/manual_time")
+  b <- engine_run(name)
+  ns <- engine_ns(name)
+  insert_ms[set] <- ns / 1e6
+  row(set, num(b$routes), num(b$nodes), num(ns / 1e6), num(ns / b$routes), num(b$bytes_per_route),
+      num(b$allocs_per_route))
+}
+growth <- insert_ms[["gen100k"]] / insert_ms[["gen10k"]]
+cat(sprintf("\n100k / 10k insertion time: %s (10x the routes; linear growth is 10x).\n", ratio(growth)))
+target("insertion linear (100k / 10k at most 12x)", growth <= 12)
+
+cat("\n### Adversarial tables: µs per lookup (no route matches)\n\n")
+header("table", "engine 1 KiB", "engine 8 KiB", "engine 64 KiB", "8 KiB / 1 KiB", "64 KiB / 8 KiB",
+       "R 1 KiB", "R 8 KiB", "R 64 KiB", "R 8 KiB / 1 KiB", "R 64 KiB / 8 KiB")
+worst_8k <- 0
+worst_growth <- 0
+for (name in c("one_or_more_x", "normal_dash", "zero_or_more_x")) {
+  e <- vapply(c(1024, 8192, 65536), function(n) engine_ns(sprintf("adversarial/%s/%d", name, n)) / 1e3, 1)
+  r <- vapply(c(1024, 8192, 65536), function(n) adversarial$us[adversarial$table == name & adversarial$path_bytes == n], 1)
+  worst_8k <- max(worst_8k, r[2])
+  worst_growth <- max(worst_growth, r[2] / r[1], r[3] / r[2], e[2] / e[1], e[3] / e[2])
+  row(name, num(e), ratio(e[2] / e[1]), ratio(e[3] / e[2]), num(r), ratio(r[2] / r[1]), ratio(r[3] / r[2]))
+}
+cat("\n")
+header("table", "routes", "tree nodes", "table MiB", "path bytes", "engine µs", "engine ns per route", "R µs")
+subset_per_route <- c()
+for (depth in c(12, 16)) {
+  name <- paste0("subsets_", depth)
+  b <- engine_run(sprintf("adversarial/%s/%d", name, 2 * depth + 8))
+  us <- engine_ns(b$run_name) / 1e3
+  subset_per_route[name] <- us * 1e3 / b$routes
+  row(sprintf("2^%d: d segments \"a\" or \":p\", then \"/end\"", depth), num(b$routes), num(b$nodes),
+      num(b$table_bytes / 2^20), num(b$path_bytes), num(us), num(subset_per_route[name]),
+      num(adversarial$us[adversarial$table == name]))
+}
+target("adversarial: an 8 KiB path under 5 ms from R", worst_8k < 5000)
+target("adversarial: 8x the path length at most about 12x the time", worst_growth <= 12)
+
+cat("\n### Targets\n\n")
+header("target", "this run")
+for (t in targets) row(t)
