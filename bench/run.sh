@@ -82,15 +82,17 @@ else
 fi
 
 if [[ $quick == 1 ]]; then
-  engine_timing=(--benchmark_min_time=0.02)
+  engine_timing=(--quick)
   node_seconds=0.3
 else
-  engine_timing=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+  engine_timing=()
   node_seconds=1
 fi
 
 step "run: engine"
-"$build/engine/engine_bench" --data="$data" --generated="$build/data" "${engine_timing[@]}" \
+# The console shows each benchmark's spread; the file keeps every repetition.
+"$build/engine/engine_bench" --data="$data" --generated="$build/data" ${engine_timing[@]+"${engine_timing[@]}"} \
+  --benchmark_display_aggregates_only=true \
   --benchmark_out="$results/engine.json" --benchmark_out_format=json
 
 step "run: find-my-way"

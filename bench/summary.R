@@ -6,19 +6,30 @@ args <- commandArgs(trailingOnly = TRUE)
 results <- sub("^--results=", "", grep("^--results=", args, value = TRUE))
 quick <- any(args == "--quick=1")
 
-engine <- jsonlite::fromJSON(file.path(results, "engine.json"), simplifyVector = FALSE)
+# Aggregates such as the spread of a constant counter come out as NaN, which
+# JSON has no word for.
+engine_text <- gsub(":\\s*-?(NaN|nan|inf|Infinity)\\b", ": null", readLines(file.path(results, "engine.json")))
+engine <- jsonlite::fromJSON(paste(engine_text, collapse = "\n"), simplifyVector = FALSE)
 fmw <- jsonlite::fromJSON(file.path(results, "find-my-way.json"))
 lookup <- readRDS(file.path(results, "lookup.rds"))
 adversarial <- readRDS(file.path(results, "adversarial.rds"))
 allocations <- readRDS(file.path(results, "allocations.rds"))
 
-# One row per benchmark: the median of the repetitions when there are some.
-runs <- Filter(function(b) identical(b$run_type, "iteration") || identical(b$aggregate_name, "median"),
-               engine$benchmarks)
+# One row per benchmark: its fastest repetition, which other work on the
+# machine disturbed least.
+runs <- Filter(function(b) identical(b$run_type, "iteration"), engine$benchmarks)
+# Names without the settings that Google Benchmark appends ("/repeats:60").
+for (i in seq_along(runs)) {
+  runs[[i]]$base_name <- gsub("/(min_time|repeats|iterations):[^/]*|/manual_time", "", runs[[i]]$run_name)
+}
 unit_ns <- c(ns = 1, us = 1e3, ms = 1e6, s = 1e9)
 engine_run <- function(name) {
-  for (b in runs) if (b$run_name == name) return(b)
-  stop("no engine result for ", name)
+  best <- NULL
+  for (b in runs) {
+    if (b$base_name == name && (is.null(best) || b$real_time < best$real_time)) best <- b
+  }
+  if (is.null(best)) stop("no engine result for ", name)
+  best
 }
 engine_ns <- function(name) {
   b <- engine_run(name)
@@ -44,6 +55,7 @@ cat(sprintf("## brindle benchmarks%s\n\n", if (quick) " (quick run: figures are 
 cat(sprintf("%s; %d cores; R %s; Node %s; find-my-way %s; plumber %s.\n\n",
             format(Sys.time(), "%Y-%m-%d"), parallel::detectCores(),
             getRversion(), fmw$node, fmw$version, as.character(utils::packageVersion("plumber"))))
+cat("Every time is the fastest of many timed rounds of about a millisecond or more each (the\nlongest adversarial lookups: one lookup a round), the peers' as ours.\n\n")
 
 sets <- c("github", "github_full", "gplus", "parse", "static", "gen10k")
 cat("### Engine: find + params, ns per lookup (cycling over every path of the set)\n\n")
@@ -101,7 +113,7 @@ cat("\n### Insertion and memory\n\n")
 header("set", "routes", "nodes", "ms to insert all", "ns per route", "bytes per route", "heap blocks per route")
 insert_ms <- c()
 for (set in c("gen10k", "gen100k")) {
-  name <- paste0("insert/", set, "/manual_time")
+  name <- paste0("insert/", set)
   b <- engine_run(name)
   ns <- engine_ns(name)
   insert_ms[set] <- ns / 1e6
@@ -130,7 +142,7 @@ subset_per_route <- c()
 for (depth in c(12, 16)) {
   name <- paste0("subsets_", depth)
   b <- engine_run(sprintf("adversarial/%s/%d", name, 2 * depth + 8))
-  us <- engine_ns(b$run_name) / 1e3
+  us <- engine_ns(b$base_name) / 1e3
   subset_per_route[name] <- us * 1e3 / b$routes
   row(sprintf("2^%d: d segments \"a\" or \":p\", then \"/end\"", depth), num(b$routes), num(b$nodes),
       num(b$table_bytes / 2^20), num(b$path_bytes), num(us), num(subset_per_route[name]),

@@ -1,9 +1,11 @@
 // Engine benchmarks: lookups over the shared route sets, allocations per
 // lookup, insertion and memory of large tables, and adversarial tables.
 //
-//   engine_bench --data=DIR [--generated=DIR] [google benchmark flags]
+//   engine_bench --data=DIR [--generated=DIR] [--quick] [google benchmark flags]
 //
 // DIR holds <set>.routes and <set>.paths; --generated holds gen100k.*.
+// Every benchmark runs in many short repetitions: the fastest is the one that
+// other work on the machine disturbed least. --quick runs few of them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -166,6 +168,13 @@ void bench_adversary(benchmark::State& state, const Adversary& adversary) {
   state.counters["path_bytes"] = static_cast<double>(adversary.path.size());
 }
 
+bool has_flag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], flag) == 0) return true;
+  }
+  return false;
+}
+
 std::string flag_value(int argc, char** argv, const char* flag, const std::string& fallback) {
   const std::size_t n = std::strlen(flag);
   for (int i = 1; i < argc; ++i) {
@@ -180,6 +189,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const std::string data = flag_value(argc, argv, "--data", "../shared/bench");
   const std::string generated = flag_value(argc, argv, "--generated", data);
+  const bool quick = has_flag(argc, argv, "--quick");
+  const int repetitions = quick ? 2 : 60;
+  const int long_repetitions = quick ? 2 : 12;
 
   // Registered benchmarks keep pointers to these until the run ends.
   static std::vector<RouteSet> sets;
@@ -203,20 +215,28 @@ int main(int argc, char** argv) {
 
   for (const RouteSet& set : sets) {
     benchmark::RegisterBenchmark(("lookup/" + set.name).c_str(), bench_lookup, std::cref(set))
+        ->MinTime(0.002)
+        ->Repetitions(repetitions)
         ->Unit(benchmark::kNanosecond);
   }
   benchmark::RegisterBenchmark("params", bench_params)
       ->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(5)->Arg(8)->Arg(9)
+      ->MinTime(0.002)
+      ->Repetitions(repetitions)
       ->Unit(benchmark::kNanosecond);
   for (const RouteSet& set : large) {
     benchmark::RegisterBenchmark(("insert/" + set.name).c_str(), bench_insert, std::cref(set))
         ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(long_repetitions)
         ->Unit(benchmark::kMillisecond);
   }
   for (const Adversary& adversary : adversaries) {
     benchmark::RegisterBenchmark(
         ("adversarial/" + adversary.name + "/" + std::to_string(adversary.path.size())).c_str(),
         bench_adversary, std::cref(adversary))
+        ->MinTime(0.002)
+        ->Repetitions(long_repetitions)
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RunSpecifiedBenchmarks();

@@ -35,11 +35,10 @@ function lookup(router, p) {
   return bytes;
 }
 
+// The fastest of many rounds of about 2 ms each: other work on the machine
+// can only make a round slower, and a short round often runs undisturbed.
 function timeSet(router, paths, seconds) {
   const n = paths.length;
-  // Lookups per timed round: at least the whole set, about a millisecond's
-  // worth of work.
-  const round = Math.max(n, 4096);
   let sink = 0;
   const run = (count) => {
     let next = 0;
@@ -48,19 +47,26 @@ function timeSet(router, paths, seconds) {
       if (++next === n) next = 0;
     }
   };
-  // Warm up until the JIT has settled.
-  const warmUntil = process.hrtime.bigint() + BigInt(Math.round(seconds * 0.3e9));
-  while (process.hrtime.bigint() < warmUntil) run(round);
-  const samples = [];
-  const stopAt = process.hrtime.bigint() + BigInt(Math.round(seconds * 1e9));
-  while (process.hrtime.bigint() < stopAt || samples.length < 5) {
+  // Warm up until the JIT has settled, and size a round from the warm speed.
+  let round = n;
+  const warmUntil = process.hrtime.bigint() + BigInt(Math.round(Math.max(0.2, seconds * 0.3) * 1e9));
+  while (process.hrtime.bigint() < warmUntil) {
     const start = process.hrtime.bigint();
     run(round);
-    samples.push(Number(process.hrtime.bigint() - start) / round);
+    const ns = Number(process.hrtime.bigint() - start);
+    if (ns < 2e6) round = Math.min(round * 2, 1 << 24);
   }
-  samples.sort((a, b) => a - b);
+  let best = Infinity;
+  let rounds = 0;
+  const stopAt = process.hrtime.bigint() + BigInt(Math.round(seconds * 1e9));
+  while (process.hrtime.bigint() < stopAt || rounds < 5) {
+    const start = process.hrtime.bigint();
+    run(round);
+    best = Math.min(best, Number(process.hrtime.bigint() - start) / round);
+    rounds++;
+  }
   if (sink === 0) throw new Error('no lookup matched');
-  return { ns_per_lookup: samples[Math.floor(samples.length / 2)], rounds: samples.length };
+  return { ns_per_lookup: best, rounds, lookups_per_round: round };
 }
 
 function main() {

@@ -21,22 +21,23 @@ read_set <- function(dir, name) {
   )
 }
 
-# Median seconds of one evaluation of `call`, a function of no arguments.
-# Iterations with a garbage collection count: collecting is part of the cost.
+# Seconds of the fastest evaluation of `call`, a function of no arguments:
+# other work on the machine can only make an evaluation slower. Iterations
+# with a garbage collection count, since collecting is part of the cost.
 measure <- function(call, min_time) {
   m <- bench::mark(call(), min_time = min_time, iterations = NULL, check = FALSE,
                    filter_gc = FALSE, memory = FALSE)
-  list(seconds = as.numeric(m$median), n_itr = m$n_itr)
+  list(seconds = as.numeric(m$min), n_itr = m$n_itr)
 }
 
-# Median seconds of each call, timed in alternating rounds so that all of
-# them see the same machine.
+# Seconds of each call, timed in alternating rounds so that all of them see
+# the same machine; the fastest round counts.
 side_by_side <- function(calls, min_time, rounds = 3) {
   seconds <- matrix(NA_real_, rounds, length(calls), dimnames = list(NULL, names(calls)))
   for (round in seq_len(rounds)) {
     for (name in names(calls)) seconds[round, name] <- measure(calls[[name]], min_time / rounds)$seconds
   }
-  apply(seconds, 2, stats::median)
+  apply(seconds, 2, min)
 }
 
 # A loop over the paths that calls `find(router, path)` for each, compiled
@@ -44,6 +45,10 @@ side_by_side <- function(calls, min_time, rounds = 3) {
 lookup_loop <- function(find, router, paths) {
   compiler::cmpfun(function() for (p in paths) find(router, p))
 }
+
+# The paths in order, repeated to at least `count` of them, so that one
+# timed loop lasts about a millisecond, like a round of the other benchmarks.
+enough_paths <- function(paths, count = 1000) rep(paths, ceiling(count / length(paths)))
 
 fmt <- function(x, digits = 3) formatC(x, digits = digits, format = "fg")
 

@@ -51,10 +51,12 @@ for (name in sets) {
   floored <- lapply(set$paths, function(p) floor_find(plan, p))
   stopifnot(identical(floored, found))
 
-  seconds <- side_by_side(list(brindle = lookup_loop(router_find_handler, r, set$paths),
-                               floor = lookup_loop(floor_find, plan, set$paths)), min_time)
+  timed <- enough_paths(set$paths)
+  seconds <- side_by_side(list(brindle = lookup_loop(router_find_handler, r, timed),
+                               floor = lookup_loop(floor_find, plan, timed)), min_time)
   row <- list(routes = n, misrouted = misrouted,
-              brindle_us = seconds[["brindle"]] / n * 1e6, floor_us = seconds[["floor"]] / n * 1e6)
+              brindle_us = seconds[["brindle"]] / length(timed) * 1e6,
+              floor_us = seconds[["floor"]] / length(timed) * 1e6)
 
   if (name %in% plumber_sets) {
     endpoints <- plumber_router(set$routes)
@@ -87,12 +89,14 @@ by_symbol <- wrappers(TRUE)
 by_name <- wrappers(FALSE)
 stopifnot(identical(by_symbol(r, set$paths[[1]]), by_name(r, set$paths[[1]])))
 n <- length(set$paths)
-seconds <- side_by_side(list(symbol = lookup_loop(by_symbol, r, set$paths),
-                             name = lookup_loop(by_name, r, set$paths)), 2 * min_time)
-results$call <- list(symbol_us = seconds[["symbol"]] / n * 1e6, name_us = seconds[["name"]] / n * 1e6)
+timed <- enough_paths(set$paths)
+seconds <- side_by_side(list(symbol = lookup_loop(by_symbol, r, timed),
+                             name = lookup_loop(by_name, r, timed)), 2 * min_time)
+results$call <- list(symbol_us = seconds[["symbol"]] / length(timed) * 1e6,
+                     name_us = seconds[["name"]] / length(timed) * 1e6)
 message(sprintf("R .Call by symbol %s us, by name %s us", fmt(results$call$symbol_us), fmt(results$call$name_us)))
 
 # The cost of the loop itself, for reading the figures above.
-results$loop_us <- measure(lookup_loop(function(router, path) NULL, r, set$paths), min_time)$seconds / n * 1e6
+results$loop_us <- measure(lookup_loop(function(router, path) NULL, r, timed), min_time)$seconds / length(timed) * 1e6
 
 saveRDS(results, args$out)
