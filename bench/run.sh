@@ -20,7 +20,17 @@ for arg in "$@"; do
   esac
 done
 [[ $quick == 1 ]] || quick=0
-[[ -f $data/github.routes ]] || { echo "no route sets in $data (set BENCH_DATA)" >&2; exit 1; }
+if [[ ! -f $data/github.routes ]]; then
+  # A clone of a local work tree finds the sets beside the tree it came from.
+  origin=$(git -C "$root" remote get-url origin 2>/dev/null || true)
+  if [[ -d $origin && -f $origin/../shared/bench/github.routes ]]; then
+    echo "no route sets in $data; using those beside $origin"
+    data=$origin/../shared/bench
+  else
+    echo "no route sets in $data (set BENCH_DATA)" >&2
+    exit 1
+  fi
+fi
 data=$(cd "$data" && pwd)
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
