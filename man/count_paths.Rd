@@ -13,11 +13,13 @@ count_paths(router)
 The number of routes, an integer.
 }
 \description{
-Count the routes of a router
+Routes are only ever added or replaced, never removed, so the count never
+goes down.
 }
 \examples{
 r <- create_router()
 router_add_path(r, "/a", "a")
-router_add_path(r, "/a", "b")
+router_add_path(r, "/b/:x", "b")
+router_add_path(r, "/a", "c") # replaces the first route
 count_paths(r)
 }

@@ -10,15 +10,23 @@ create_router()
 A router, an external pointer of class \code{BrindleRouter}.
 }
 \description{
-Makes a new, empty router. A router lives in memory only: R copies of it
-refer to the same router, and one restored from a saved file cannot be
-used.
+Makes a new, empty router. A router is a reference: R copies of it refer
+to the same router, and a route added through one copy is seen through
+all. It lives in memory only: a router saved with \code{\link[=saveRDS]{saveRDS()}} or
+\code{\link[=save]{save()}} comes back without its routes and cannot be used (it prints as
+one line that says so).
 }
 \examples{
 r <- create_router()
 count_paths(r)
+
+# Copies share one router.
+r2 <- r
+router_add_path(r2, "/about", "about")
+count_paths(r)
+r
 }
 \seealso{
 \code{\link[=router_add_path]{router_add_path()}} to add routes, \code{\link[=router_find_handler]{router_find_handler()}} to
-match paths.
+match paths, \link{brindle} for the pattern language.
 }

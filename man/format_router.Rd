@@ -10,14 +10,18 @@ format_router(router)
 \item{router}{A router made by \code{\link[=create_router]{create_router()}}.}
 }
 \value{
-A single string.
+A single string, with line breaks.
 }
 \description{
-Renders the router as text: its routes, then a drawing of its route tree.
+Renders the router as text: one line that lists every route with its
+handler id and the tokens of its pattern (texts as their bytes), then a
+drawing of the route tree, one node a line. Printing a router shows the
+same text; see \code{\link[=print.BrindleRouter]{print.BrindleRouter()}} for how to read the drawing.
 }
 \examples{
 r <- create_router()
 router_add_path(r, "/users/:id", "user")
 router_add_path(r, "/users/:id/posts", "posts")
-cat(format_router(r), "\n")
+text <- format_router(r)
+cat(text, "\n")
 }

@@ -11,20 +11,33 @@ router_add_path(router, path, id)
 
 \item{path}{The path pattern, a single string.}
 
-\item{id}{The handler id, a single string.}
+\item{id}{The handler id, a single string (it may be empty).}
 }
 \value{
-\code{NULL}, invisibly.
+\code{NULL}, invisibly. An argument that is not a single string, or a
+\code{router} that is not a usable router, is an error, and the router is
+left as it was.
 }
 \description{
-Stores a path pattern with the id of the handler that serves it. Adding a
-pattern that reaches the same route as an existing one (the same pattern,
-or one that differs only in its parameter names) replaces that route's
-handler id.
+Stores a path pattern with the id of the handler that serves it. Patterns
+are written in the language described in \link{brindle}: literal text with
+parameters such as \verb{:id}, \verb{:id?}, \verb{:path*} or a bare \code{*}.
+}
+\details{
+Adding a pattern that reaches the same route as an existing one replaces
+that route's handler id and parameter names, and the router keeps the same
+number of routes. That happens for the same pattern, and for a pattern
+that differs only in its parameter names: the route tree knows parameters
+by their kind, not by their names.
 }
 \examples{
 r <- create_router()
 router_add_path(r, "/users/:id", "user")
 router_add_path(r, "/files/*", "file")
 count_paths(r)
+
+# The same route under another parameter name: replaced, not added.
+router_add_path(r, "/users/:name", "member")
+count_paths(r)
+router_find_handler(r, "/users/ada")
 }

@@ -13,15 +13,29 @@ router_find_handler(router, path)
 }
 \value{
 \code{NULL} when no pattern matches; otherwise a list with \code{id}, the
-handler id, \code{keys}, the names of the pattern's parameters, and \code{values},
-the text each parameter captured.
+handler id, \code{keys}, the names of the pattern's parameters in pattern
+order (unnamed ones as \verb{*1}, \code{+2}, ...), and \code{values}, the text each
+parameter captured. \code{keys} and \code{values} have the same length, 0 for a
+pattern without parameters.
 }
 \description{
-Matches a concrete path against the router's patterns.
+Matches a concrete path against the router's patterns and returns the
+first route that matches, in the lookup order described in \link{brindle}. The
+path is matched as it is: strip a query string and decode percent escapes
+in the captured values yourself, if your paths have them.
 }
 \examples{
 r <- create_router()
 router_add_path(r, "/users/:id", "user")
+router_add_path(r, "/users/:id/files/*", "user_file")
+router_add_path(r, "/about", "about")
+
 router_find_handler(r, "/users/42")
+router_find_handler(r, "/users/42/files/img/logo.png")
+router_find_handler(r, "/about")
 router_find_handler(r, "/teams/7")
+
+# Captured values as a named list, e.g. to call a handler function.
+found <- router_find_handler(r, "/users/42/files/img/logo.png")
+setNames(as.list(found$values), found$keys)
 }
