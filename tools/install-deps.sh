@@ -4,7 +4,9 @@
 # GoogleTest for the engine's C++ tests. With --docs, also roxygen2.
 set -euo pipefail
 
-r_packages=(cpp11 testthat)
+# glue, httpuv, curl and processx: the tests of path templates and of the
+# example web server.
+r_packages=(cpp11 testthat glue httpuv curl processx)
 if [[ "${1:-}" == "--docs" ]]; then
   r_packages+=(roxygen2)
 fi

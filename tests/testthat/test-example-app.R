@@ -1,0 +1,97 @@
+# The example app, run as the README runs it, answering real HTTP requests.
+# The server runs in a process of its own: httpuv serves from R's event loop,
+# so a request from this process to a server in this process would wait
+# forever.
+
+start_example_app <- function() {
+  app <- system.file("examples", "rest-api.R", package = "brindle")
+  # R_TESTS would make the child read R CMD check's startup file.
+  processx::process$new(
+    file.path(R.home("bin"), "Rscript"), c(app, "0"),
+    stdout = "|", stderr = "2>&1", env = c("current", R_TESTS = ""), cleanup = TRUE
+  )
+}
+
+# The address the app prints once it listens.
+wait_for_address <- function(server, seconds = 60) {
+  output <- ""
+  deadline <- Sys.time() + seconds
+  repeat {
+    server$poll_io(200)
+    output <- paste0(output, server$read_output())
+    address <- regmatches(output, regexpr("http://127\\.0\\.0\\.1:[0-9]+", output))
+    if (length(address) == 1) {
+      return(address)
+    }
+    if (!server$is_alive() || Sys.time() > deadline) {
+      stop("the example app did not start:\n", output, server$read_all_output(), call. = FALSE)
+    }
+  }
+}
+
+http <- function(method, url, body = NULL) {
+  handle <- curl::new_handle(customrequest = method, timeout = 10, connecttimeout = 5, noproxy = "*")
+  if (!is.null(body)) curl::handle_setopt(handle, postfields = body)
+  response <- curl::curl_fetch_memory(url, handle = handle)
+  headers <- curl::parse_headers_list(response$headers)
+  list(
+    status = response$status_code,
+    body = rawToChar(response$content),
+    location = headers$location,
+    allow = headers$allow
+  )
+}
+
+exchange <- function(method, path, status, body, send = NULL, location = NULL, allow = NULL) {
+  list(method = method, path = path, send = send,
+       expected = list(status = status, body = body, location = location, allow = allow))
+}
+
+book_json <- function(id, title, author) sprintf('{"id":%d,"title":"%s","author":"%s"}', id, title, author)
+
+test_that("the example REST API routes real requests through brindle", {
+  skip_if_not_installed("httpuv")
+  skip_if_not_installed("curl")
+  skip_if_not_installed("processx")
+  server <- start_example_app()
+  on.exit(server$kill(), add = TRUE)
+  address <- wait_for_address(server)
+
+  middlemarch <- book_json(1L, "Middlemarch", "George Eliot")
+  silas <- book_json(2L, "Silas Marner", "George Eliot")
+  bleak <- book_json(3L, "Bleak House", "Charles Dickens")
+  adam <- book_json(4L, 'Adam \\"Bede\\"', "George Eliot")
+  # In order: the later exchanges see what the earlier ones changed.
+  exchanges <- list(
+    exchange("GET", "/books", 200L, sprintf("[%s,%s,%s]\n", middlemarch, silas, bleak)),
+    exchange("GET", "/books/2", 200L, paste0(silas, "\n")),
+    exchange("GET", "/books/2.txt", 200L, "Silas Marner by George Eliot\n"),
+    exchange("GET", "/books/2.json", 200L, paste0(silas, "\n")),
+    exchange("GET", "/books/2.xml", 404L, "{\"error\":\"no format 'xml'\"}\n"),
+    exchange("GET", "/books/9", 404L, "{\"error\":\"no book '9'\"}\n"),
+    exchange("GET", "/authors/Charles%20Dickens/books", 200L, sprintf("[%s]\n", bleak)),
+    # An escaped slash stays inside its segment.
+    exchange("GET", "/authors/AC%2FDC/books", 200L, "[]\n"),
+    exchange("GET", "/authors/%zz/books", 400L, "{\"error\":\"bad percent-encoding in the path\"}\n"),
+    exchange("POST", "/authors/George%20Eliot/books", 201L, paste0(adam, "\n"),
+             send = 'Adam "Bede"', location = "/books/4"),
+    exchange("POST", "/authors/George%20Eliot/books", 400L,
+             "{\"error\":\"send the book's title, as UTF-8 text, as the request body\"}\n", send = ""),
+    exchange("GET", "/authors/George%20Eliot/books", 200L, sprintf("[%s,%s,%s]\n", middlemarch, silas, adam)),
+    exchange("DELETE", "/books/2", 204L, ""),
+    exchange("GET", "/books/2", 404L, "{\"error\":\"no book '2'\"}\n"),
+    exchange("PUT", "/books/1", 405L, "{\"error\":\"method not allowed\"}\n", allow = "GET, DELETE"),
+    exchange("GET", "/books/1/pages", 404L, "{\"error\":\"no route for '/books/1/pages'\"}\n"),
+    exchange("GET", "/", 200L, paste0(
+      '["GET /","GET /books","GET /books/:id","GET /books/:id.:format","GET /authors/:author/books",',
+      '"POST /authors/:author/books","DELETE /books/:id"]\n'
+    ))
+  )
+  for (x in exchanges) {
+    got <- http(x$method, paste0(address, x$path), x$send)
+    expect_identical(got, x$expected, label = paste(x$method, x$path))
+  }
+
+  server$kill()
+  expect_false(server$is_alive())
+})
