@@ -64,8 +64,12 @@ for (name in sets) {
       hit <- plumber_find(endpoints, p)
       if (is.null(hit)) NA_integer_ else hit$index
     }, 1L, USE.NAMES = FALSE)
-    plumber <- measure(lookup_loop(plumber_find, endpoints, set$paths), if (args$quick) 0 else min_time)
-    row$plumber_us <- plumber$seconds / n * 1e6
+    # One lookup takes up to milliseconds here: each path is a round of its
+    # own, and the figure is the mean over the paths of their fastest rounds.
+    per_path <- vapply(set$paths, function(p) {
+      measure(function() plumber_find(endpoints, p), if (args$quick) 0 else min_time / 50)$seconds
+    }, 1, USE.NAMES = FALSE)
+    row$plumber_us <- mean(per_path) * 1e6
     row$plumber_misrouted <- sum(is.na(chosen) | chosen != seq_len(n))
   }
   results$sets[[name]] <- row
