@@ -192,6 +192,9 @@ int main(int argc, char** argv) {
   const bool quick = has_flag(argc, argv, "--quick");
   const int repetitions = quick ? 2 : 60;
   const int long_repetitions = quick ? 2 : 12;
+  // A fill of 100k routes takes tens of milliseconds, long enough to be
+  // interrupted on a busy machine: more chances of an undisturbed one.
+  const int insert_repetitions = quick ? 2 : 25;
 
   // Registered benchmarks keep pointers to these until the run ends.
   static std::vector<RouteSet> sets;
@@ -228,7 +231,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("insert/" + set.name).c_str(), bench_insert, std::cref(set))
         ->UseManualTime()
         ->Iterations(1)
-        ->Repetitions(long_repetitions)
+        ->Repetitions(insert_repetitions)
         ->Unit(benchmark::kMillisecond);
   }
   for (const Adversary& adversary : adversaries) {
