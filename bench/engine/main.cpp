@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   const std::string generated = flag_value(argc, argv, "--generated", data);
   const bool quick = has_flag(argc, argv, "--quick");
   const int repetitions = quick ? 2 : 60;
-  const int long_repetitions = quick ? 2 : 12;
+  const int long_repetitions = quick ? 2 : 30;
   // A fill of 100k routes takes tens of milliseconds, long enough to be
   // interrupted on a busy machine: more chances of an undisturbed one.
   const int insert_repetitions = quick ? 2 : 25;

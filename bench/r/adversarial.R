@@ -7,7 +7,9 @@ source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), val
 
 args <- bench_args(list(lib = NULL, out = "adversarial.rds", quick = "0"))
 library(brindle, lib.loc = args$lib)
-min_time <- if (args$quick) 0.05 else 0.5
+# A lookup here takes up to tens of milliseconds, and a busy machine breaks
+# into most of those: many of them give some a chance to run undisturbed.
+min_time <- if (args$quick) 0.05 else 1.5
 
 one_route <- function(pattern) {
   r <- create_router()
