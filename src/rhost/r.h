@@ -9,15 +9,13 @@
 
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
-// cpp11 defines a static preserve list in every file that includes it; this
-// library holds values by PROTECT and never uses it.
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-variable"
-#endif
 #include <cpp11/protect.hpp>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+
+namespace rhost::detail {
+// cpp11 defines a static preserve list in every file that includes it; this
+// library holds values by PROTECT and never uses it. Naming it once here keeps
+// -Wunused-variable quiet without a pragma, which R CMD check reports.
+[[maybe_unused]] static const void* const cpp11_preserve_list = &cpp11::preserved;
+}  // namespace rhost::detail
 
 #endif
