@@ -1,0 +1,84 @@
+# The routines under gctorture(), which runs the garbage collector at every
+# allocation: an R value that the native code forgot to protect is collected
+# before it is used. Slow; `make test-gctorture` runs it.
+skip_unless_enabled("BRINDLE_GCTORTURE")
+
+torture <- function(expr) {
+  gctorture(TRUE)
+  on.exit(gctorture(FALSE))
+  expr
+}
+
+test_that("results built under gctorture are whole", {
+  untortured <- router_with(c("/users/:id", "/files/*", "/caf\u00e9/:cl\u00e9"), c("u1", "f", "\u00fcber"))
+  r <- torture(create_router())
+  torture({
+    router_add_path(r, "/users/:id", "u1")
+    router_add_path(r, "/files/*", "f")
+    router_add_path(r, "/caf\u00e9/:cl\u00e9", "\u00fcber")
+  })
+  results <- torture(list(
+    users = router_find_handler(r, "/users/42"),
+    files = router_find_handler(r, "/files/a/b"),
+    cafe = router_find_handler(r, "/caf\u00e9/cr\u00e8me"),
+    none = router_find_handler(r, "/nowhere"),
+    count = count_paths(r),
+    text = format_router(r),
+    params = path_params("/users/:user/assets/*"),
+    metadata = .Call("wrap__get_brindle_metadata", PACKAGE = "brindle"),
+    wrappers = make_wrappers(TRUE, "brindle")
+  ))
+  expect_identical(results, list(
+    users = list(id = "u1", keys = "id", values = "42"),
+    files = list(id = "f", keys = "*1", values = "a/b"),
+    cafe = list(id = "\u00fcber", keys = "cl\u00e9", values = "cr\u00e8me"),
+    none = NULL,
+    count = 3L,
+    text = format_router(untortured),
+    params = list(keys = c("user", "*1"), glue = "/users/{`user`}/assets/{`*1`}"),
+    metadata = .Call("wrap__get_brindle_metadata", PACKAGE = "brindle"),
+    wrappers = make_wrappers(TRUE, "brindle")
+  ))
+})
+
+test_that("errors raised under gctorture carry their messages and change nothing", {
+  r <- router_with("/a", "a")
+  saved <- saved_handle(r)
+  foreign <- foreign_pointer()
+  messages <- torture(c(
+    error_message(router_add_path(r, NA, "x")),
+    error_message(router_add_path(r, "/b", character(0))),
+    error_message(router_find_handler(r, c("a", "b"))),
+    error_message(count_paths("r")),
+    error_message(format_router(saved)),
+    error_message(count_paths(foreign)),
+    error_message(path_params(1)),
+    error_message(path_params(bytes(0x2f, 0x3a, 0xe9))),
+    error_message(make_wrappers(NA, "brindle"))
+  ))
+  expect_identical(messages[-9], c(
+    "Must not be NA.",
+    "Expected non zero length",
+    "Expected Scalar, got Strings",
+    "Expected ExternalPtr got Strings",
+    "expected non-null pointer in externalptr, instead ExternalPtr.set_class([\"BrindleRouter\"])",
+    "Incorrect external pointer type brindle::BrindleRouter",
+    "Expected Strings got Doubles",
+    "User function panicked: path_params"
+  ))
+  expect_identical(messages[[9]], error_message(make_wrappers(NA, "brindle")))
+  expect_identical(format_router(r), format_router(router_with("/a", "a")))
+})
+
+test_that("routers made and dropped under gctorture are finalised", {
+  keep <- router_with("/kept", "kept")
+  torture({
+    for (i in 1:3) {
+      r <- create_router()
+      router_add_path(r, paste0("/", i, "/:x"), "x")
+    }
+    rm(r)
+    gc()
+  })
+  expect_identical(router_find_handler(keep, "/kept")$id, "kept")
+})

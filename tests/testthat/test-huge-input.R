@@ -1,0 +1,86 @@
+# Input as large or as odd as an R user can send: every routine returns or
+# raises a clear error, and the process survives to collect the router. The
+# two slowest cases run from `make test-huge`.
+
+test_that("a pattern of a million tokens is added, found, taken apart and dropped", {
+  skip_unless_enabled("BRINDLE_HUGE_TESTS")
+  # "/" and ":a" alternate: a million tokens, and a chain as deep below the root.
+  pattern <- strrep("/:a", 500000)
+  path <- strrep("/x", 500000)
+  r <- router_with(c(pattern, "/short"), c("deep", "short"))
+  expect_identical(count_paths(r), 2L)
+  found <- router_find_handler(r, path)
+  expect_identical(found$id, "deep")
+  expect_identical(found$values, rep("x", 500000))
+  expect_null(router_find_handler(r, paste0(path, "/")))
+  # Its drawing would be terabytes: refused, not attempted.
+  expect_error_message(format_router(r), "User function panicked: format_router")
+  params <- path_params(pattern)
+  expect_identical(params$keys, rep("a", 500000))
+  expect_identical(params$glue, strrep("/{`a`}", 500000))
+  rm(r)
+  expect_no_error(gc())
+})
+
+test_that("a path of ten million bytes is matched, captured and stored", {
+  skip_unless_enabled("BRINDLE_HUGE_TESTS")
+  long <- strrep("x", 1e7)
+  r <- router_with(c("/files/*", "/:name.json", "/a/:b+/c"), c("files", "json", "plus"))
+  expect_identical(router_find_handler(r, paste0("/files/", long)), list(id = "files", keys = "*1", values = long))
+  expect_identical(router_find_handler(r, paste0("/", long, ".json"))$values, long)
+  expect_identical(router_find_handler(r, paste0("/a/", long, "/c"))$values, long)
+  expect_null(router_find_handler(r, paste0("/", long)))
+  expect_null(router_find_handler(r, paste0("/a/", long)))
+  router_add_path(r, paste0("/", long, "/:id"), long)
+  expect_identical(count_paths(r), 4L)
+  expect_identical(router_find_handler(r, paste0("/", long, "/7")), list(id = long, keys = "id", values = "7"))
+  expect_gt(nchar(format_router(r), type = "bytes"), 2e7)
+  expect_identical(path_params(paste0(long, ":id"))$glue, paste0(long, "{`id`}"))
+  rm(r)
+  expect_no_error(gc())
+})
+
+test_that("a hundred thousand routes are stored, found and drawn", {
+  n <- 100000L
+  r <- create_router()
+  for (i in seq_len(n)) router_add_path(r, sprintf("/users/%d/:item", i), sprintf("r%d", i))
+  expect_identical(count_paths(r), n)
+  for (i in c(1L, 9L, 10L, 54321L, n)) {
+    expect_identical(router_find_handler(r, sprintf("/users/%d/books", i)), list(id = sprintf("r%d", i), keys = "item", values = "books"))
+  }
+  expect_null(router_find_handler(r, sprintf("/users/%d/books", n + 1L)))
+  text <- format_router(r)
+  expect_true(startsWith(text, "Turnout { id: 100000, routes: [(\"r1\", "))
+  expect_true(endsWith(text, "\n }"))
+  rm(r)
+  expect_no_error(gc())
+})
+
+test_that("bytes that are not UTF-8 in patterns, paths and ids route or fail cleanly", {
+  r <- create_router()
+  router_add_path(r, paste0("/", bytes(0xff, 0xfe), "/:id"), bytes(0xc3))
+  router_add_path(r, paste0("/x/:", bytes(0xe9)), "bad name")
+  router_add_path(r, "/y/:v", bytes(0x61, 0x80))
+  expect_identical(count_paths(r), 3L)
+
+  found <- router_find_handler(r, paste0("/", bytes(0xff, 0xfe), "/ok"))
+  expect_identical(charToRaw(found$id), as.raw(0xc3))
+  expect_identical(found[c("keys", "values")], list(keys = "id", values = "ok"))
+  # A pair whose name or value is not UTF-8 is left out.
+  expect_identical(router_find_handler(r, "/x/ok"), list(id = "bad name", keys = character(0), values = character(0)))
+  found <- router_find_handler(r, paste0("/y/", bytes(0xe9)))
+  expect_identical(charToRaw(found$id), as.raw(c(0x61, 0x80)))
+  expect_identical(found[c("keys", "values")], list(keys = character(0), values = character(0)))
+  expect_null(router_find_handler(r, bytes(0xff)))
+
+  # The text shows each broken sequence as U+FFFD and is itself valid UTF-8.
+  text <- format_router(r)
+  expect_true(validUTF8(text))
+  expect_match(text, "\ufffd", fixed = TRUE)
+
+  expect_error_message(path_params(paste0("/", bytes(0xff), "/:id")), "User function panicked: path_params")
+  expect_error_message(path_params(paste0("/:", bytes(0xc3))), "User function panicked: path_params")
+  expect_identical(path_params("/:id")$keys, "id")
+  rm(r)
+  expect_no_error(gc())
+})
