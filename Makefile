@@ -59,6 +59,30 @@ fuzz: deps
 	cmake --build $(BUILD)/fuzz -j2
 	fuzz/run-fuzzers.sh $(BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# The R tests, the slow hardening ones included, against a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (gcc; ASan's runtime is
+# preloaded into R, leak detection off) and under valgrind (no invalid access,
+# nothing definitely lost from the package). Each installs into its own
+# library below $(BUILD); the scripts say more.
+.PHONY: test-sanitizers test-valgrind test-gctorture test-huge check-cran
+
+test-sanitizers: deps
+	tools/test-sanitizers.sh $(BUILD)/sanitizers
+
+test-valgrind: deps
+	tools/test-valgrind.sh $(BUILD)/valgrind
+
+# The routines under gctorture(TRUE), and the largest inputs.
+test-gctorture: install
+	BRINDLE_GCTORTURE=true $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-gctorture.R", package = "brindle", load_package = "installed", stop_on_failure = TRUE)'
+
+test-huge: install
+	BRINDLE_HUGE_TESTS=true $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-huge-input.R", package = "brindle", load_package = "installed", stop_on_failure = TRUE)'
+
+# R CMD check --as-cran of the built tarball, compiled with our warnings on.
+check-cran: deps
+	tools/check-cran.sh $(BUILD)/cran
+
 # Benchmarks against find-my-way and plumber, run by hand (never part of
 # `make test`): builds and installs what they need, runs them and prints one
 # summary table. BENCH_QUICK=1 for a short smoke run; BENCH_DATA holds the
