@@ -3,6 +3,17 @@
 #include "turnout/utf8.h"
 
 namespace turnout {
+namespace {
+
+bool names_valid(const PatternTokens& tokens) {
+  for (const PatternToken& token : tokens) {
+    const Parameter* parameter = std::get_if<Parameter>(&token);
+    if (parameter != nullptr && !is_valid_utf8(param_name_text(parameter->name))) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::size_t Turnout::insert(std::string_view pattern, std::string value) {
   PatternTokens tokens;
@@ -15,10 +26,14 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value) {
     Route& route = routes_[end->route];
     route.value = std::move(value);
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
-    if (!pattern.empty()) route.tokens = std::move(tokens);
+    if (!pattern.empty()) {
+      route.names_valid = names_valid(tokens);
+      route.tokens = std::move(tokens);
+    }
     return end->route;
   }
-  routes_.push_back(Route{std::move(value), std::move(tokens)});
+  const bool valid = names_valid(tokens);
+  routes_.push_back(Route{std::move(value), std::move(tokens), valid});
   end->route = routes_.size() - 1;
   return end->route;
 }
@@ -27,13 +42,17 @@ std::optional<RouteMatch> Turnout::find(std::string_view path) const {
   Captures captures;
   std::optional<std::size_t> found =
       turnout::find(node_, path, captures, FindOptions{memo_allowance(node_count_)});
-  if (!found || *found >= routes_.size()) return std::nullopt;
+  std::optional<RouteMatch> match;
+  if (!found || *found >= routes_.size()) return match;
   const Route& route = routes_[*found];
-  RouteMatch match{*found, route.value, &route.tokens, {}};
+  match.emplace(*found, route.value, &route.tokens, route.names_valid);
+  // In an ASCII path every slice is valid UTF-8; otherwise a slice may end
+  // inside a character and each one is checked.
+  const bool ascii = captures.empty() || is_ascii(path);
   // Captures arrive deepest first; the match lists them in pattern order.
   for (std::size_t i = captures.size(); i-- > 0;) {
-    std::string_view text = path.substr(captures[i].start, captures[i].end - captures[i].start);
-    match.captured.push_back(is_valid_utf8(text) ? std::optional<std::string_view>(text) : std::nullopt);
+    std::string_view text(path.data() + captures[i].start, captures[i].end - captures[i].start);
+    match->captured.push_back(ascii || is_valid_utf8(text) ? std::optional<std::string_view>(text) : std::nullopt);
   }
   return match;
 }
@@ -47,7 +66,7 @@ Params RouteMatch::params() const {
     if (parameter == nullptr) continue;
     const std::optional<std::string_view>& value = captured[k++];
     std::string_view name = param_name_text(parameter->name);
-    if (value && is_valid_utf8(name)) pairs.push_back(Param{name, *value});
+    if (value && (names_valid || is_valid_utf8(name))) pairs.push_back(Param{name, *value});
   }
   return pairs;
 }

@@ -18,6 +18,9 @@ namespace turnout {
 struct Route {
   std::string value;
   PatternTokens tokens;
+  // Whether every parameter name is valid UTF-8, worked out once per pattern
+  // rather than on every match.
+  bool names_valid = true;
 };
 
 // A parameter of a match: its name and the text it captured.
@@ -31,12 +34,16 @@ using Params = SmallVector<Param, 8>;
 // The result of a successful lookup. It refers into the table and into the
 // looked-up path, so it is valid only while neither changes.
 struct RouteMatch {
+  RouteMatch(std::size_t id, std::string_view value, const PatternTokens* tokens, bool names_valid)
+      : id(id), value(value), tokens(tokens), names_valid(names_valid) {}
+
   std::size_t id;
   std::string_view value;
   const PatternTokens* tokens;
   // One entry per capture in pattern order: a slice of the path, or nothing
   // where that slice is not valid UTF-8.
-  SmallVector<std::optional<std::string_view>, 4> captured;
+  SmallVector<std::optional<std::string_view>, 8> captured;
+  bool names_valid;
 
   // (name, value) pairs in pattern order; a pair whose name or value is not
   // valid UTF-8 is left out.

@@ -32,11 +32,11 @@ enum Step : std::uint8_t {
   kLiteralSegmentParams,
   // Normal, Optional and OptionalSegment nodes
   kSingleEnter,
-  kSingleEmptyParams,
   kSingleScanLiterals,
   kSingleNextParams,
   kSingleEmptyHere,
   kSingleWholeRest,
+  kSingleEmptyParams,
   // OneOrMore, ZeroOrMore and ZeroOrMoreSegment nodes
   kRepeatEnter,
   kRepeatScanLiterals,
@@ -44,6 +44,45 @@ enum Step : std::uint8_t {
   // every alternative is spent
   kExhausted,
 };
+
+// Keys are mostly short: comparing them in place, eight bytes at a time,
+// beats a call.
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+  if (n > 32) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+    }
+    // The last eight bytes, overlapping what was compared already.
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+  }
+  // Under eight bytes: the first and the last few bytes, overlapping.
+  if (n >= 4) {
+    std::uint32_t x[2];
+    std::uint32_t y[2];
+    std::memcpy(&x[0], a, 4);
+    std::memcpy(&x[1], a + n - 4, 4);
+    std::memcpy(&y[0], b, 4);
+    std::memcpy(&y[1], b + n - 4, 4);
+    return x[0] == y[0] && x[1] == y[1];
+  }
+  if (n >= 2) {
+    std::uint16_t x[2];
+    std::uint16_t y[2];
+    std::memcpy(&x[0], a, 2);
+    std::memcpy(&x[1], a + n - 2, 2);
+    std::memcpy(&y[0], b, 2);
+    std::memcpy(&y[1], b + n - 2, 2);
+    return x[0] == y[0] && x[1] == y[1];
+  }
+  return n == 0 || *a == *b;
+}
 
 bool skipped_when_used_up(ParamKind kind) {
   return kind == ParamKind::Normal || kind == ParamKind::OneOrMore;
@@ -215,7 +254,10 @@ class Search {
         case Outcome::Descend:
           frames_.push_back(enter(*next_node_, next_pos_));
           break;
-        case Outcome::Known:
+        case Outcome::Replace:
+          frames_.back() = enter(*next_node_, next_pos_);
+          break;
+        case Outcome::Again:
           break;
         case Outcome::Fail:
           if (memo_) memo_->add_failure(*frames_.back().node, frames_.back().pos);
@@ -230,8 +272,11 @@ class Search {
   }
 
  private:
-  // Known: the child is remembered to fail; the frame goes on at once.
-  enum class Outcome { Descend, Known, Fail, Match };
+  // Again: the frame goes on at once (its child is remembered to fail, or the
+  // frame has moved down a chain of literal nodes). Replace: a literal node
+  // tries its last alternative; it has nothing to add to the outcome, so the
+  // child takes its frame.
+  enum class Outcome { Descend, Replace, Again, Fail, Match };
 
   static Frame enter(const Node& node, std::size_t pos) {
     Step step = !node.is_param                ? kLiteralEnter
@@ -242,7 +287,7 @@ class Search {
 
   Outcome descend(Frame& frame, const Node& child, std::size_t pos, Capture pending) {
     if (memo_) {
-      if (memo_->failed(child, pos)) return Outcome::Known;
+      if (memo_->failed(child, pos)) return Outcome::Again;
     } else {
       charge(1);
     }
@@ -250,6 +295,17 @@ class Search {
     next_node_ = &child;
     next_pos_ = pos;
     return Outcome::Descend;
+  }
+
+  Outcome descend_last(const Node& child, std::size_t pos) {
+    if (memo_) {
+      if (memo_->failed(child, pos)) return Outcome::Again;
+    } else {
+      charge(1);
+    }
+    next_node_ = &child;
+    next_pos_ = pos;
+    return Outcome::Replace;
   }
 
   // Counts work done without memory: a step, or some bytes scanned (a step's
@@ -270,6 +326,12 @@ class Search {
         hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - path_.data()) : path_.size();
     charge((slash - pos) / 64);
     return slash;
+  }
+
+  // The offset of the rest's first "/" when the scan window still holds it.
+  std::size_t slash_at(const Frame& f, std::size_t last) const {
+    if (f.offset <= f.limit && f.limit <= last && path_[f.pos + f.limit] == '/') return f.limit;
+    return std::string_view::npos;
   }
 
   // The next offset in [frame.offset, last] of the rest at which `child` may
@@ -319,7 +381,15 @@ class Search {
     }
   }
 
+  // Each sort of node has its own steps; a frame's step tells the sort.
   Outcome resume(Frame& f) {
+    if (f.step < kSingleEnter) return resume_literal(f);
+    if (f.step < kRepeatEnter) return resume_single(f);
+    return resume_repeat(f);
+  }
+
+  // A literal node.
+  Outcome resume_literal(Frame& f) {
     const Node& node = *f.node;
     const std::size_t length = path_.size();
     const char* data = path_.data();
@@ -327,16 +397,32 @@ class Search {
       switch (f.step) {
         case kLiteralEnter: {
           const std::size_t n = node.key.size();
-          if (length - f.pos >= n && std::memcmp(data + f.pos, node.key.data(), n) == 0) {
-            if (f.pos + n == length && node.has_route()) return match(node.route, std::nullopt);
-            f.step = kLiteralChild;
+          if (length - f.pos >= n && same_bytes(data + f.pos, node.key.data(), n)) {
+            const std::size_t at = f.pos + n;
+            if (at == length && node.has_route()) return match(node.route, std::nullopt);
+            if (node.parameters.empty()) {
+              // The literal child is the only way on, and this node adds
+              // nothing to the outcome: the frame moves down to the child.
+              const Node* child = at < length ? node.literal_child(static_cast<unsigned char>(data[at])) : nullptr;
+              if (child == nullptr) return Outcome::Fail;
+              if (memo_) {
+                if (memo_->failed(*child, at)) return Outcome::Fail;
+              } else {
+                charge(1);
+              }
+              f.node = child;
+              f.pos = at;
+              return Outcome::Again;
+            }
           } else if (n == 1 && node.key[0] == '/') {
             // A missing "/" before a segment parameter is tolerated.
             f.step = kLiteralSegmentParams;
+            break;
           } else {
             return Outcome::Fail;
           }
-          break;
+          f.step = kLiteralChild;
+          [[fallthrough]];
         }
         case kLiteralChild: {
           const std::size_t at = f.pos + node.key.size();
@@ -345,13 +431,14 @@ class Search {
             const Node* child = node.literal_child(static_cast<unsigned char>(data[at]));
             if (child != nullptr) return descend(f, *child, at, Capture{0, 0});
           }
-          break;
+          [[fallthrough]];
         }
         case kLiteralParams: {
           const std::size_t at = f.pos + node.key.size();
           while (f.child < node.parameters.size()) {
             const Node& child = node.parameters[f.child++];
             if (at == length && skipped_when_used_up(child.kind)) continue;
+            if (f.child == node.parameters.size()) return descend_last(child, at);
             return descend(f, child, at, Capture{0, 0});
           }
           return Outcome::Fail;
@@ -359,11 +446,26 @@ class Search {
         case kLiteralSegmentParams: {
           while (f.child < node.parameters.size()) {
             const Node& child = node.parameters[f.child++];
-            if (is_segment_kind(child.kind)) return descend(f, child, f.pos, Capture{0, 0});
+            if (!is_segment_kind(child.kind)) continue;
+            if (f.child == node.parameters.size()) return descend_last(child, f.pos);
+            return descend(f, child, f.pos, Capture{0, 0});
           }
           return Outcome::Fail;
         }
 
+        default:
+          return Outcome::Fail;
+      }
+    }
+  }
+
+  // A Normal, Optional or OptionalSegment node.
+  Outcome resume_single(Frame& f) {
+    const Node& node = *f.node;
+    const std::size_t length = path_.size();
+    const char* data = path_.data();
+    for (;;) {
+      switch (f.step) {
         case kSingleEnter: {
           const std::size_t m = length - f.pos;
           if (m == 0) {
@@ -373,26 +475,12 @@ class Search {
               return Outcome::Fail;
             }
             f.step = kSingleEmptyParams;
-          } else {
-            const std::size_t slash = first_slash(f.pos);
-            f.limit = slash != length ? slash - f.pos : m - 1;
-            f.step = kSingleScanLiterals;
+            break;
           }
-          break;
-        }
-        case kSingleEmptyParams: {
-          while (f.child < node.parameters.size()) {
-            const Node& child = node.parameters[f.child++];
-            if (skipped_when_used_up(child.kind)) continue;
-            return descend(f, child, f.pos, Capture{f.pos, f.pos});
-          }
-          if (node.has_route()) return match(node.route, Capture{f.pos, f.pos});
-          f.step = kExhausted;
-          const Node* slash = node.slash_child();
-          if (node.kind == ParamKind::OptionalSegment && slash != nullptr) {
-            return descend(f, *slash, f.pos, Capture{f.pos, f.pos});
-          }
-          return Outcome::Fail;
+          const std::size_t slash = first_slash(f.pos);
+          f.limit = slash != length ? slash - f.pos : m - 1;
+          f.step = kSingleScanLiterals;
+          [[fallthrough]];
         }
         case kSingleScanLiterals: {
           // The value runs up to the literal text that follows it, never past
@@ -403,7 +491,10 @@ class Search {
             // The child's key must fit in what is left.
             if (child.key.size() <= m) {
               const std::size_t last = std::min(f.limit, m - child.key.size());
-              const std::size_t i = scan(f, child, node.first_bytes[f.child], last);
+              const char first = node.first_bytes[f.child];
+              // The scan stops at the first "/", so a child that begins with
+              // "/" can only begin there.
+              const std::size_t i = first == '/' && !memo_ ? slash_at(f, last) : scan(f, child, first, last);
               if (i != std::string_view::npos) {
                 f.offset = i + 1;
                 return descend(f, child, f.pos + i, Capture{f.pos, f.pos + i});
@@ -414,7 +505,7 @@ class Search {
           }
           f.child = 0;
           f.step = kSingleNextParams;
-          break;
+          [[fallthrough]];
         }
         case kSingleNextParams: {
           // A parameter right after this one: this one takes a single byte.
@@ -425,17 +516,17 @@ class Search {
             return descend(f, child, f.pos + 1, Capture{f.pos, f.pos + 1});
           }
           f.child = 0;
-          f.step = node.kind == ParamKind::Normal ? kSingleWholeRest : kSingleEmptyHere;
-          break;
+          f.step = kSingleEmptyHere;
+          [[fallthrough]];
         }
         case kSingleEmptyHere: {
           // An optional parameter may also be empty before a parameter.
-          if (f.child < node.parameters.size()) {
+          if (node.kind != ParamKind::Normal && f.child < node.parameters.size()) {
             const Node& child = node.parameters[f.child++];
             return descend(f, child, f.pos, Capture{length, length});
           }
           f.step = kSingleWholeRest;
-          break;
+          [[fallthrough]];
         }
         case kSingleWholeRest: {
           f.step = kExhausted;
@@ -453,6 +544,34 @@ class Search {
           return Outcome::Fail;
         }
 
+        case kSingleEmptyParams: {
+          while (f.child < node.parameters.size()) {
+            const Node& child = node.parameters[f.child++];
+            if (skipped_when_used_up(child.kind)) continue;
+            return descend(f, child, f.pos, Capture{f.pos, f.pos});
+          }
+          if (node.has_route()) return match(node.route, Capture{f.pos, f.pos});
+          f.step = kExhausted;
+          const Node* slash = node.slash_child();
+          if (node.kind == ParamKind::OptionalSegment && slash != nullptr) {
+            return descend(f, *slash, f.pos, Capture{f.pos, f.pos});
+          }
+          return Outcome::Fail;
+        }
+
+        default:
+          return Outcome::Fail;
+      }
+    }
+  }
+
+  // A OneOrMore, ZeroOrMore or ZeroOrMoreSegment node.
+  Outcome resume_repeat(Frame& f) {
+    const Node& node = *f.node;
+    const std::size_t length = path_.size();
+    const char* data = path_.data();
+    for (;;) {
+      switch (f.step) {
         case kRepeatEnter: {
           const std::size_t m = length - f.pos;
           if (m == 0) {
@@ -475,7 +594,7 @@ class Search {
           // Parameter children of these kinds are never tried.
           if (node.literals.empty()) return Outcome::Fail;
           f.step = kRepeatScanLiterals;
-          break;
+          [[fallthrough]];
         }
         case kRepeatScanLiterals: {
           // The value may span "/"; shortest first, literal children in order.
@@ -495,7 +614,7 @@ class Search {
             f.offset = 0;
           }
           f.step = kRepeatSlash;
-          break;
+          [[fallthrough]];
         }
         case kRepeatSlash: {
           f.step = kExhausted;
@@ -508,7 +627,7 @@ class Search {
           return descend(f, *slash, f.pos, Capture{length, length});
         }
 
-        case kExhausted:
+        default:
           return Outcome::Fail;
       }
     }

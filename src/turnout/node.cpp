@@ -74,9 +74,17 @@ bool first_byte_order(unsigned char a, unsigned char b) {
 }
 
 const Node* Node::literal_child(unsigned char byte) const {
-  const void* hit = std::memchr(first_bytes.data(), byte, first_bytes.size());
-  if (hit == nullptr) return nullptr;
-  return &literals[static_cast<const char*>(hit) - first_bytes.data()];
+  // Most nodes have a handful of children: a plain loop beats a call to memchr.
+  const char* bytes = first_bytes.data();
+  const std::size_t n = first_bytes.size();
+  if (n > 8) {
+    const void* hit = std::memchr(bytes, byte, n);
+    return hit != nullptr ? &literals[static_cast<const char*>(hit) - bytes] : nullptr;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) == byte) return &literals[i];
+  }
+  return nullptr;
 }
 
 const Node* Node::slash_child() const {

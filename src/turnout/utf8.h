@@ -2,6 +2,8 @@
 #define TURNOUT_UTF8_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace turnout {
@@ -11,6 +13,19 @@ namespace turnout {
 std::size_t utf8_sequence_length(std::string_view text, std::size_t pos);
 
 bool is_valid_utf8(std::string_view text);
+
+inline bool is_ascii(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t seen = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    seen |= chunk;
+  }
+  for (; n > 0; ++p, --n) seen |= static_cast<unsigned char>(*p);
+  return (seen & 0x8080808080808080ULL) == 0;
+}
 
 // Decodes `text`, replacing each maximal ill-formed subpart by U+FFFD, and
 // calls `emit(code_point)` for every resulting character.
