@@ -33,7 +33,8 @@ bool whole_segment(std::string_view pattern, std::size_t marker, std::size_t aft
 // The token's stretch of the pattern begins at `at`; returns where it ends.
 // Appends the text that stretch stands for, read from the pattern, to
 // `literal_text`.
-std::size_t walk_literal(std::string_view pattern, std::size_t at, const std::string& bytes, std::string& literal_text) {
+std::size_t walk_literal(std::string_view pattern, std::size_t at, const std::string& bytes,
+                         std::string& literal_text) {
   FUZZ_CHECK(!bytes.empty());
   FUZZ_CHECK(at < pattern.size());
   if (pattern[at] != '\\') {
@@ -89,9 +90,7 @@ std::size_t walk_named(std::string_view pattern, std::size_t at, const std::stri
   const char suffix = end < pattern.size() ? pattern[end] : '\0';
   if (suffix == '+' || suffix == '?' || suffix == '*') ++end;
   switch (suffix) {
-    case '+':
-      FUZZ_CHECK(kind == ParamKind::OneOrMore);
-      break;
+    case '+': FUZZ_CHECK(kind == ParamKind::OneOrMore); break;
     case '?':
       FUZZ_CHECK(kind == (whole_segment(pattern, at, end) ? ParamKind::OptionalSegment : ParamKind::Optional));
       break;
@@ -115,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   turnout::PatternParser parser(pattern);
   std::size_t at = 0;
   std::uint64_t unnamed = 0;
-  std::string literal_text;  // from the pattern, escapes resolved
-  std::string glue;          // as path_params builds it
+  std::string literal_text;                                 // from the pattern, escapes resolved
+  std::string glue;                                         // as path_params builds it
   std::vector<std::pair<std::size_t, std::size_t>> fields;  // where its fields are
   std::size_t tokens = 0;
   while (std::optional<turnout::PatternToken> token = parser.next_token()) {

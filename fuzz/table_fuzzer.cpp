@@ -3,6 +3,7 @@
 // distinct end node, lookups only report routes that exist and values that are
 // slices of the path, params pair no more entries than the route has
 // parameters, the tree keeps its shape, and the text renders within its limit.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -41,8 +42,8 @@ class EndNodes {
       for (const auto& [old_shape, route] : routes_) moved.emplace(literal(root_key_) + old_shape, route);
       routes_.swap(moved);
     } else if (first != nullptr) {
-      std::size_t shared = 0;
-      while (shared < root_key_.size() && shared < first->bytes.size() && root_key_[shared] == first->bytes[shared]) ++shared;
+      const auto differ = std::mismatch(root_key_.begin(), root_key_.end(), first->bytes.begin(), first->bytes.end());
+      const std::size_t shared = static_cast<std::size_t>(differ.first - root_key_.begin());
       if (shared == 0) {
         shape = literal(root_key_);
       } else {
@@ -191,8 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::Routing input = fuzz::split_routing(data, size, 64);
   turnout::Turnout table;
   EndNodes end_nodes;
-  std::map<std::size_t, const fuzz::Route*> last_set;       // route number -> latest route line
-  std::map<std::size_t, const fuzz::Route*> last_tokens;    // ... whose pattern was not empty
+  // By route number: the line that last set its value, and the one that last set its tokens.
+  std::map<std::size_t, const fuzz::Route*> last_set;
+  std::map<std::size_t, const fuzz::Route*> last_tokens;
   for (const fuzz::Route& route : input.routes) {
     const PatternTokens tokens = turnout::parse_pattern(route.pattern);
     const std::string shape = end_nodes.place(tokens);
