@@ -48,6 +48,6 @@ export R_LIBS="$work/lib"
 export BRINDLE_HUGE_TESTS=true BRINDLE_GCTORTURE=true
 "$RSCRIPT" -e '
   testthat::test_dir("tests/testthat", package = "brindle", load_package = "installed",
-                     stop_on_failure = TRUE, reporter = "summary")
+                     stop_on_failure = TRUE, reporter = "check")
   library(brindle)
   stopifnot(startsWith(getLoadedDLLs()[["brindle"]][["path"]], Sys.getenv("R_LIBS")))'

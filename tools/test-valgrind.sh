@@ -34,7 +34,7 @@ export BRINDLE_HUGE_TESTS=true
 "$R" -d "valgrind --leak-check=full --show-leak-kinds=definite --num-callers=40 --log-file=$work/valgrind.%p.log" \
   --vanilla --no-echo -e '
   testthat::test_dir("tests/testthat", package = "brindle", load_package = "installed",
-                     stop_on_failure = TRUE, reporter = "summary")
+                     stop_on_failure = TRUE, reporter = "check")
   library(brindle)
   stopifnot(startsWith(getLoadedDLLs()[["brindle"]][["path"]], Sys.getenv("R_LIBS")))'
 
