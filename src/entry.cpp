@@ -29,8 +29,8 @@ Outcome register_routines(DllInfo* info, SEXP& unwind_token) noexcept {
     }
     for (const MethodGroup& group : metadata.impls) {
       for (const FunctionInfo& method : group.methods) {
-        entries.push_back({call_name(group.name + "__" + method.mod_name), method.routine,
-                           static_cast<int>(method.args.size())});
+        entries.push_back(
+            {call_name(group.name + "__" + method.mod_name), method.routine, static_cast<int>(method.args.size())});
       }
     }
     std::vector<R_CallMethodDef> table;
@@ -58,11 +58,8 @@ Outcome register_routines(DllInfo* info, SEXP& unwind_token) noexcept {
 extern "C" void R_init_brindle(DllInfo* info) {
   SEXP unwind_token = R_NilValue;
   switch (brindle::register_routines(info, unwind_token)) {
-    case brindle::Outcome::Registered:
-      return;
-    case brindle::Outcome::Error:
-      rhost::raise_stored_error();
-    case brindle::Outcome::Unwind:
-      R_ContinueUnwind(unwind_token);
+    case brindle::Outcome::Registered: return;
+    case brindle::Outcome::Error: rhost::raise_stored_error();
+    case brindle::Outcome::Unwind: R_ContinueUnwind(unwind_token);
   }
 }

@@ -110,12 +110,9 @@ struct Routine<Name, Body> {
     // Everything with a destructor lives in attempt(), which has returned by
     // the time R is told to jump.
     switch (attempt(argv, out)) {
-      case Outcome::Value:
-        break;
-      case Outcome::Error:
-        rhost::raise_stored_error();
-      case Outcome::Unwind:
-        R_ContinueUnwind(out);
+      case Outcome::Value: break;
+      case Outcome::Error: rhost::raise_stored_error();
+      case Outcome::Unwind: R_ContinueUnwind(out);
     }
     return out;
   }

@@ -51,8 +51,7 @@ struct PackageMetadata {
 PackageMetadata build_package_metadata();
 
 // The R source file that defines one wrapper per visible routine.
-std::string render_wrapper_script(const PackageMetadata& metadata, bool use_symbols,
-                                  std::string_view package_name);
+std::string render_wrapper_script(const PackageMetadata& metadata, bool use_symbols, std::string_view package_name);
 
 // `doc` as roxygen comment lines; nothing for an empty doc.
 std::string render_doc_comment(std::string_view doc);

@@ -20,9 +20,9 @@ struct Names {
 };
 
 void check_sizes(const FunctionInfo& function) {
-  for (std::string_view text : {std::string_view(function.doc), std::string_view(function.native_name),
-                                std::string_view(function.mod_name), std::string_view(function.r_name),
-                                std::string_view(function.return_type)}) {
+  for (std::string_view text :
+       {std::string_view(function.doc), std::string_view(function.native_name), std::string_view(function.mod_name),
+        std::string_view(function.r_name), std::string_view(function.return_type)}) {
     rhost::check_r_string_size(text);
   }
   for (const ArgumentInfo& arg : function.args) {

@@ -223,7 +223,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kNanosecond);
   }
   benchmark::RegisterBenchmark("params", bench_params)
-      ->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(5)->Arg(8)->Arg(9)
+      ->Arg(0)
+      ->Arg(1)
+      ->Arg(2)
+      ->Arg(4)
+      ->Arg(5)
+      ->Arg(8)
+      ->Arg(9)
       ->MinTime(0.002)
       ->Repetitions(repetitions)
       ->Unit(benchmark::kNanosecond);
@@ -236,8 +242,8 @@ int main(int argc, char** argv) {
   }
   for (const Adversary& adversary : adversaries) {
     benchmark::RegisterBenchmark(
-        ("adversarial/" + adversary.name + "/" + std::to_string(adversary.path.size())).c_str(),
-        bench_adversary, std::cref(adversary))
+        ("adversarial/" + adversary.name + "/" + std::to_string(adversary.path.size())).c_str(), bench_adversary,
+        std::cref(adversary))
         ->MinTime(0.002)
         ->Repetitions(long_repetitions)
         ->Unit(benchmark::kMicrosecond);

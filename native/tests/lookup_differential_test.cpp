@@ -14,9 +14,9 @@ namespace {
 
 // Pieces that exercise every kind, mid-segment parameters, escapes and the
 // bytes that order literal children.
-const std::vector<std::string> kPatternPieces = {
-    "/",  "/",  "/",   "a",  "b",  "ab", "-",   ".",   "x",   "/a",  "/b",   ":p",   ":q",
-    ":p?", ":p+", ":p*", "*",  "+",  "\\:", "\\*", "\\\\", "/:p", "/:p?", "/:p*", "/*", "/+"};
+const std::vector<std::string> kPatternPieces = {"/",   "/",   "/",    "a",   "b",    "ab",   "-",   ".", "x",
+                                                 "/a",  "/b",  ":p",   ":q",  ":p?",  ":p+",  ":p*", "*", "+",
+                                                 "\\:", "\\*", "\\\\", "/:p", "/:p?", "/:p*", "/*",  "/+"};
 const std::string kPathBytes = "ab/-.x:*";
 
 std::string random_pattern(std::mt19937& rng) {
@@ -92,10 +92,11 @@ TEST(LookupDifferential, AgreesWithThePlainRecursiveLookupWithAndWithoutMemory) 
       if (expected.route) ++matched;
       for (std::size_t memo_after : memo_settings) {
         Outcome actual = engine_lookup(table, path, memo_after);
-        ASSERT_EQ(actual.route, expected.route)
-            << "path \"" << path << "\", memory after " << memo_after << " steps\n" << table.debug_text();
+        ASSERT_EQ(actual.route, expected.route) << "path \"" << path << "\", memory after " << memo_after << " steps\n"
+                                                << table.debug_text();
         ASSERT_EQ(actual.values, expected.values)
-            << "path \"" << path << "\", memory after " << memo_after << " steps\n" << table.debug_text();
+            << "path \"" << path << "\", memory after " << memo_after << " steps\n"
+            << table.debug_text();
       }
     }
   }

@@ -15,8 +15,7 @@ ArgumentInfo arg(std::string name, std::optional<std::string> default_value = st
   return ArgumentInfo{std::move(name), "int", std::move(default_value)};
 }
 
-FunctionInfo function(std::string name, std::vector<ArgumentInfo> args, std::string return_type,
-                      bool hidden = false) {
+FunctionInfo function(std::string name, std::vector<ArgumentInfo> args, std::string return_type, bool hidden = false) {
   FunctionInfo info;
   info.native_name = name;
   info.mod_name = name;
@@ -59,8 +58,7 @@ TEST(RenderDocComment, PrefixesEveryLineWithoutAddingSpaces) {
 TEST(RenderWrapperScript, WritesDefaultsAndFixesNamesButNotRoutines) {
   PackageMetadata metadata;
   metadata.name = "pkg";
-  metadata.functions = {function("_f", {arg("x"), arg("y", "2L")}, "int"),
-                        function("gone", {}, "int", true)};
+  metadata.functions = {function("_f", {arg("x"), arg("y", "2L")}, "int"), function("gone", {}, "int", true)};
   EXPECT_EQ(render_wrapper_script(metadata, false, "pkg"),
             kHeader + "`_f` <- function(x, y = 2L) .Call(\"wrap___f\", x, y, PACKAGE = \"pkg\")\n\n");
 }

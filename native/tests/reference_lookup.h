@@ -27,9 +27,7 @@ class Lookup {
   using Result = std::optional<std::size_t>;
 
   static bool skipped_when_used_up(ParamKind k) { return k == ParamKind::Normal || k == ParamKind::OneOrMore; }
-  static bool segment_kind(ParamKind k) {
-    return k == ParamKind::OptionalSegment || k == ParamKind::ZeroOrMoreSegment;
-  }
+  static bool segment_kind(ParamKind k) { return k == ParamKind::OptionalSegment || k == ParamKind::ZeroOrMoreSegment; }
   static const Node* slash_child(const Node& n) {
     if (!n.literals.empty() && n.literals.back().key[0] == '/') return &n.literals.back();
     return nullptr;
@@ -50,10 +48,8 @@ class Lookup {
     switch (n.kind) {
       case ParamKind::Normal:
       case ParamKind::Optional:
-      case ParamKind::OptionalSegment:
-        return find_single(n, start, rest);
-      default:
-        return find_repeat(n, start, rest);
+      case ParamKind::OptionalSegment: return find_single(n, start, rest);
+      default: return find_repeat(n, start, rest);
     }
   }
 

@@ -21,13 +21,16 @@ inline ::testing::AssertionResult table_invariants_hold(const turnout::Turnout& 
   while (!stack.empty()) {
     auto [node, is_root] = stack.back();
     stack.pop_back();
-    if (!is_root && !node->is_param && node->key.empty()) return ::testing::AssertionFailure() << "empty key below the root";
+    if (!is_root && !node->is_param && node->key.empty())
+      return ::testing::AssertionFailure() << "empty key below the root";
     if (node->is_param && !node->key.empty()) return ::testing::AssertionFailure() << "parameter node with a key";
-    if (node->first_bytes.size() != node->literals.size()) return ::testing::AssertionFailure() << "first-byte index out of step";
+    if (node->first_bytes.size() != node->literals.size())
+      return ::testing::AssertionFailure() << "first-byte index out of step";
     for (std::size_t i = 0; i < node->literals.size(); ++i) {
       const Node& child = node->literals[i];
       if (child.is_param) return ::testing::AssertionFailure() << "parameter among literal children";
-      if (child.key.empty() || child.key[0] != node->first_bytes[i]) return ::testing::AssertionFailure() << "first-byte index wrong";
+      if (child.key.empty() || child.key[0] != node->first_bytes[i])
+        return ::testing::AssertionFailure() << "first-byte index wrong";
       if (i > 0 && !turnout::first_byte_order(static_cast<unsigned char>(node->first_bytes[i - 1]),
                                               static_cast<unsigned char>(node->first_bytes[i]))) {
         return ::testing::AssertionFailure() << "literal children out of order";
@@ -37,7 +40,8 @@ inline ::testing::AssertionResult table_invariants_hold(const turnout::Turnout& 
     for (std::size_t i = 0; i < node->parameters.size(); ++i) {
       const Node& child = node->parameters[i];
       if (!child.is_param) return ::testing::AssertionFailure() << "literal among parameter children";
-      if (i > 0 && !(node->parameters[i - 1].kind < child.kind)) return ::testing::AssertionFailure() << "parameter children out of order";
+      if (i > 0 && !(node->parameters[i - 1].kind < child.kind))
+        return ::testing::AssertionFailure() << "parameter children out of order";
       stack.push_back({&child, false});
     }
     if (node->has_route()) {

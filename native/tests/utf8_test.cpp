@@ -25,14 +25,14 @@ TEST(Utf8, ValidationAndReplacementFollowMaximalSubparts) {
       {"\xC3\xA9", true, "\xC3\xA9"},
       {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
       {"\xEF\xBF\xBF", true, "\xEF\xBF\xBF"},
-      {"\xC3", false, fffd},                          // truncated at the end
-      {"\xC3x", false, fffd + "x"},                   // truncated before ASCII
-      {"\xE2\x82", false, fffd},                      // one subpart of two bytes
-      {"\xF0\x9F\x98", false, fffd},                  // one subpart of three bytes
-      {"\x80\xBF", false, fffd + fffd},               // lone continuation bytes
-      {"\xC0\xAF", false, fffd + fffd},               // overlong lead byte
-      {"\xE0\x80\x80", false, fffd + fffd + fffd},    // overlong three-byte form
-      {"\xED\xA0\x80", false, fffd + fffd + fffd},    // surrogate
+      {"\xC3", false, fffd},                                   // truncated at the end
+      {"\xC3x", false, fffd + "x"},                            // truncated before ASCII
+      {"\xE2\x82", false, fffd},                               // one subpart of two bytes
+      {"\xF0\x9F\x98", false, fffd},                           // one subpart of three bytes
+      {"\x80\xBF", false, fffd + fffd},                        // lone continuation bytes
+      {"\xC0\xAF", false, fffd + fffd},                        // overlong lead byte
+      {"\xE0\x80\x80", false, fffd + fffd + fffd},             // overlong three-byte form
+      {"\xED\xA0\x80", false, fffd + fffd + fffd},             // surrogate
       {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd},  // above U+10FFFF
       {"\xF5\xFF", false, fffd + fffd},
       {"a\xC3\xA9\xA9z", false, "a\xC3\xA9" + fffd + "z"},
@@ -74,17 +74,20 @@ TEST(Utf8, ValuesAndKeysRenderAsValidUtf8) {
   std::string text = table.debug_text();
   EXPECT_TRUE(turnout::is_valid_utf8(text));
   EXPECT_NE(text.find("(\"id\xEF\xBF\xBD\""), std::string::npos) << text;
-  EXPECT_NE(text.find("\n/\xEF\xBF\xBD\xEF\xBF\xBD \xE2\x80\xA2" "0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n/\xEF\xBF\xBD\xEF\xBF\xBD \xE2\x80\xA2"
+                      "0\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(Utf8, QuotingEscapesWhatDoesNotPrint) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"x\"y\\z\n\t", "\"x\\\"y\\\\z\\n\\t\""},
       {std::string("\0\r'", 3), "\"\\0\\r'\""},
-      {"\x7F\xC2\xA0 \xE2\x80\x8B", "\"\\u{7f}\\u{a0} \\u{200b}\""},  // control, no-break space, format
-      {"e\xCC\x81", "\"e\\u{301}\""},                                  // a combining accent extends a grapheme
+      {"\x7F\xC2\xA0 \xE2\x80\x8B", "\"\\u{7f}\\u{a0} \\u{200b}\""},      // control, no-break space, format
+      {"e\xCC\x81", "\"e\\u{301}\""},                                     // a combining accent extends a grapheme
       {"\xEE\x80\x80\xF0\x9F\x98\x80", "\"\\u{e000}\xF0\x9F\x98\x80\""},  // private use; an emoji prints
-      {"\xCD\xB8", "\"\\u{378}\""},                                    // unassigned
+      {"\xCD\xB8", "\"\\u{378}\""},                                       // unassigned
   };
   for (const auto& [value, quoted] : cases) EXPECT_EQ(turnout::quote_text(value), quoted);
 }

@@ -33,17 +33,10 @@ ScalarFacts read_scalar_facts(SEXP value) {
       facts.logical = LOGICAL_ELT(value, 0);
       facts.missing = facts.logical == R_NaInt;
       break;
-    case INTSXP:
-      facts.missing = INTEGER_ELT(value, 0) == R_NaInt;
-      break;
-    case REALSXP:
-      facts.missing = R_IsNA(REAL_ELT(value, 0)) != 0;
-      break;
-    case CPLXSXP:
-      facts.missing = R_IsNA(COMPLEX_ELT(value, 0).r) != 0;
-      break;
-    default:
-      break;
+    case INTSXP: facts.missing = INTEGER_ELT(value, 0) == R_NaInt; break;
+    case REALSXP: facts.missing = R_IsNA(REAL_ELT(value, 0)) != 0; break;
+    case CPLXSXP: facts.missing = R_IsNA(COMPLEX_ELT(value, 0).r) != 0; break;
+    default: break;
   }
   return facts;
 }

@@ -40,8 +40,7 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value) {
 
 std::optional<RouteMatch> Turnout::find(std::string_view path) const {
   Captures captures;
-  std::optional<std::size_t> found =
-      turnout::find(node_, path, captures, FindOptions{memo_allowance(node_count_)});
+  std::optional<std::size_t> found = turnout::find(node_, path, captures, FindOptions{memo_allowance(node_count_)});
   std::optional<RouteMatch> match;
   if (!found || *found >= routes_.size()) return match;
   const Route& route = routes_[*found];

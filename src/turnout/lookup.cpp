@@ -84,17 +84,14 @@ bool same_bytes(const char* a, const char* b, std::size_t n) {
   return n == 0 || *a == *b;
 }
 
-bool skipped_when_used_up(ParamKind kind) {
-  return kind == ParamKind::Normal || kind == ParamKind::OneOrMore;
-}
+bool skipped_when_used_up(ParamKind kind) { return kind == ParamKind::Normal || kind == ParamKind::OneOrMore; }
 
 bool is_segment_kind(ParamKind kind) {
   return kind == ParamKind::OptionalSegment || kind == ParamKind::ZeroOrMoreSegment;
 }
 
 bool is_repeat_kind(ParamKind kind) {
-  return kind == ParamKind::OneOrMore || kind == ParamKind::ZeroOrMore ||
-         kind == ParamKind::ZeroOrMoreSegment;
+  return kind == ParamKind::OneOrMore || kind == ParamKind::ZeroOrMore || kind == ParamKind::ZeroOrMoreSegment;
 }
 
 // Disjoint half-open runs of path offsets, merged as they are added. The
@@ -251,22 +248,15 @@ class Search {
     frames_.push_back(enter(root, 0));
     for (;;) {
       switch (resume(frames_.back())) {
-        case Outcome::Descend:
-          frames_.push_back(enter(*next_node_, next_pos_));
-          break;
-        case Outcome::Replace:
-          frames_.back() = enter(*next_node_, next_pos_);
-          break;
-        case Outcome::Again:
-          break;
+        case Outcome::Descend: frames_.push_back(enter(*next_node_, next_pos_)); break;
+        case Outcome::Replace: frames_.back() = enter(*next_node_, next_pos_); break;
+        case Outcome::Again: break;
         case Outcome::Fail:
           if (memo_) memo_->add_failure(*frames_.back().node, frames_.back().pos);
           frames_.pop_back();
           if (frames_.empty()) return std::nullopt;
           break;
-        case Outcome::Match:
-          collect_captures();
-          return route_;
+        case Outcome::Match: collect_captures(); return route_;
       }
     }
   }
@@ -279,9 +269,7 @@ class Search {
   enum class Outcome { Descend, Replace, Again, Fail, Match };
 
   static Frame enter(const Node& node, std::size_t pos) {
-    Step step = !node.is_param                ? kLiteralEnter
-                : is_repeat_kind(node.kind) ? kRepeatEnter
-                                            : kSingleEnter;
+    Step step = !node.is_param ? kLiteralEnter : is_repeat_kind(node.kind) ? kRepeatEnter : kSingleEnter;
     return Frame{&node, pos, 0, 0, Capture{0, 0}, 0, step};
   }
 
@@ -453,8 +441,7 @@ class Search {
           return Outcome::Fail;
         }
 
-        default:
-          return Outcome::Fail;
+        default: return Outcome::Fail;
       }
     }
   }
@@ -559,8 +546,7 @@ class Search {
           return Outcome::Fail;
         }
 
-        default:
-          return Outcome::Fail;
+        default: return Outcome::Fail;
       }
     }
   }
@@ -627,8 +613,7 @@ class Search {
           return descend(f, *slash, f.pos, Capture{length, length});
         }
 
-        default:
-          return Outcome::Fail;
+        default: return Outcome::Fail;
       }
     }
   }

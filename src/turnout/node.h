@@ -37,7 +37,7 @@ struct Node {
   // The last literal child when its key begins with "/".
   const Node* slash_child() const;
 
-  std::string key;  // literal bytes; empty for parameter nodes and the fresh root
+  std::string key;       // literal bytes; empty for parameter nodes and the fresh root
   std::uint32_t id = 0;  // unique within its tree, so that a search can index per-node state
   bool is_param = false;
   ParamKind kind = ParamKind::Normal;  // meaningful for parameter nodes only

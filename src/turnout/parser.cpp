@@ -15,10 +15,8 @@ bool ends_name(char c) {
     case '~':
     case '*':
     case '+':
-    case '?':
-      return true;
-    default:
-      return false;
+    case '?': return true;
+    default: return false;
   }
 }
 
@@ -26,18 +24,12 @@ bool ends_name(char c) {
 
 const char* param_kind_name(ParamKind kind) {
   switch (kind) {
-    case ParamKind::Normal:
-      return "Normal";
-    case ParamKind::Optional:
-      return "Optional";
-    case ParamKind::OptionalSegment:
-      return "OptionalSegment";
-    case ParamKind::OneOrMore:
-      return "OneOrMore";
-    case ParamKind::ZeroOrMore:
-      return "ZeroOrMore";
-    case ParamKind::ZeroOrMoreSegment:
-      return "ZeroOrMoreSegment";
+    case ParamKind::Normal: return "Normal";
+    case ParamKind::Optional: return "Optional";
+    case ParamKind::OptionalSegment: return "OptionalSegment";
+    case ParamKind::OneOrMore: return "OneOrMore";
+    case ParamKind::ZeroOrMore: return "ZeroOrMore";
+    case ParamKind::ZeroOrMoreSegment: return "ZeroOrMoreSegment";
   }
   return "";
 }
@@ -51,12 +43,9 @@ std::optional<PatternToken> PatternParser::next_token() {
   if (cursor_ >= pattern_.size()) return std::nullopt;
   switch (pattern_[cursor_]) {
     case '*':
-    case '+':
-      return unnamed_parameter(cursor_);
-    case ':':
-      return named_parameter(cursor_);
-    default:
-      return literal(cursor_);
+    case '+': return unnamed_parameter(cursor_);
+    case ':': return named_parameter(cursor_);
+    default: return literal(cursor_);
   }
 }
 
@@ -86,8 +75,8 @@ PatternToken PatternParser::named_parameter(std::size_t colon) {
     char suffix = pattern_[cursor_];
     if (suffix == '+' || suffix == '?' || suffix == '*') {
       ++cursor_;
-      bool whole_segment = colon != 0 && pattern_[colon - 1] == '/' &&
-                           (cursor_ == pattern_.size() || pattern_[cursor_] == '/');
+      bool whole_segment =
+          colon != 0 && pattern_[colon - 1] == '/' && (cursor_ == pattern_.size() || pattern_[cursor_] == '/');
       if (suffix == '+') {
         kind = ParamKind::OneOrMore;
       } else if (suffix == '?') {

@@ -21,26 +21,13 @@ void write_quoted(Sink& sink, std::string_view text) {
   sink.put('"');
   decode_utf8_lossy(text, [&](char32_t c) {
     switch (c) {
-      case '"':
-        sink.put("\\\"");
-        return;
-      case '\\':
-        sink.put("\\\\");
-        return;
-      case '\n':
-        sink.put("\\n");
-        return;
-      case '\r':
-        sink.put("\\r");
-        return;
-      case '\t':
-        sink.put("\\t");
-        return;
-      case 0:
-        sink.put("\\0");
-        return;
-      default:
-        break;
+      case '"': sink.put("\\\""); return;
+      case '\\': sink.put("\\\\"); return;
+      case '\n': sink.put("\\n"); return;
+      case '\r': sink.put("\\r"); return;
+      case '\t': sink.put("\\t"); return;
+      case 0: sink.put("\\0"); return;
+      default: break;
     }
     if (!is_printable(c) || is_grapheme_extend(c)) {
       char hex[16];
