@@ -274,11 +274,7 @@ class Search {
   }
 
   Outcome descend(Frame& frame, const Node& child, std::size_t pos, Capture pending) {
-    if (memo_) {
-      if (memo_->failed(child, pos)) return Outcome::Again;
-    } else {
-      charge(1);
-    }
+    if (known_to_fail(child, pos)) return Outcome::Again;
     frame.pending = pending;
     next_node_ = &child;
     next_pos_ = pos;
@@ -286,14 +282,18 @@ class Search {
   }
 
   Outcome descend_last(const Node& child, std::size_t pos) {
-    if (memo_) {
-      if (memo_->failed(child, pos)) return Outcome::Again;
-    } else {
-      charge(1);
-    }
+    if (known_to_fail(child, pos)) return Outcome::Again;
     next_node_ = &child;
     next_pos_ = pos;
     return Outcome::Replace;
+  }
+
+  // Whether a search step into `child` at `pos` can be skipped: with memory
+  // on, because it is known to fail; without, the step is counted.
+  [[gnu::always_inline]] bool known_to_fail(const Node& child, std::size_t pos) {
+    if (memo_) return memo_->failed(child, pos);
+    charge(1);
+    return false;
   }
 
   // Counts work done without memory: a step, or some bytes scanned (a step's
@@ -393,11 +393,7 @@ class Search {
               // nothing to the outcome: the frame moves down to the child.
               const Node* child = at < length ? node.literal_child(static_cast<unsigned char>(data[at])) : nullptr;
               if (child == nullptr) return Outcome::Fail;
-              if (memo_) {
-                if (memo_->failed(*child, at)) return Outcome::Fail;
-              } else {
-                charge(1);
-              }
+              if (known_to_fail(*child, at)) return Outcome::Fail;
               f.node = child;
               f.pos = at;
               return Outcome::Again;
