@@ -1,16 +1,15 @@
 // Differential lookup: on small tables and short paths, the engine's search
 // must agree with the plain recursive lookup, whether its memory of failures
-// is on from the first step, switched on part way, or never used.
+// is on from the first step, switched on part way, or never used; and no
+// lookup, on any path, may count more work than its bound.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "fuzz_input.h"
-#include "reference_lookup.h"
+#include "lookup_harness.h"
 #include "turnout/lib.h"
 
 namespace {
@@ -32,37 +31,12 @@ std::size_t work_estimate(const turnout::PatternTokens& tokens) {
   return work;
 }
 
-// Captured values are compared, not their offsets: an empty value may be
-// placed at either end of a skipped stretch.
-struct Outcome {
-  std::optional<std::size_t> route;
-  std::vector<std::string_view> values;  // deepest parameter first
-
-  bool operator==(const Outcome& other) const { return route == other.route && values == other.values; }
-};
-
-template <typename Captures>
-std::vector<std::string_view> values_of(std::string_view path, const Captures& captures) {
-  std::vector<std::string_view> values;
-  for (const turnout::Capture& c : captures) {
-    FUZZ_CHECK(c.start <= c.end && c.end <= path.size());
-    values.push_back(path.substr(c.start, c.end - c.start));
-  }
-  return values;
-}
-
-Outcome engine(const turnout::Turnout& table, std::string_view path, std::size_t memo_after_steps) {
-  turnout::Captures captures;
-  Outcome out{turnout::find(table.node(), path, captures, turnout::FindOptions{memo_after_steps}), {}};
-  out.values = values_of(path, captures);
-  return out;
-}
-
-Outcome plain(const turnout::Turnout& table, std::string_view path) {
-  reference::Lookup lookup(path);
-  Outcome out{lookup.run(table.node()), {}};
-  if (out.route) out.values = values_of(path, lookup.captures());
-  return out;
+// A path made long by repeating the input's own short path, for the bound.
+std::string repeated(const std::string& unit, std::size_t length) {
+  std::string path;
+  if (unit.empty()) return path;
+  while (path.size() < length) path += unit;
+  return path;
 }
 
 }  // namespace
@@ -81,13 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const std::string& path : input.paths) paths.push_back(path.substr(0, kMaxPathBytes));
 
-  const std::size_t memo_settings[] = {0, 1, 5, turnout::kMemoAfterSteps, static_cast<std::size_t>(-1)};
   for (const std::string& path : paths) {
-    const Outcome expected = plain(table, path);
-    for (std::size_t memo_after_steps : memo_settings) FUZZ_CHECK(engine(table, path, memo_after_steps) == expected);
+    const harness::Outcome expected = harness::reference(table, path);
+    for (std::size_t budget : harness::plain_budgets(table, path.size())) {
+      turnout::FindReport report;
+      FUZZ_CHECK(harness::engine(table, path, budget, &report) == expected);
+      FUZZ_CHECK(report.work <= harness::work_bound(table, path.size()));
+    }
     const std::optional<turnout::RouteMatch> match = table.find(path);
     FUZZ_CHECK(match.has_value() == expected.route.has_value());
     if (match) FUZZ_CHECK(match->id == *expected.route);
+
+    // The same path repeated to a few KiB: too long for the plain lookup, but
+    // the bound must hold.
+    const std::string long_path = repeated(path, 4096);
+    turnout::FindReport report;
+    table.find(long_path, {}, &report);
+    FUZZ_CHECK(report.work <= harness::work_bound(table, long_path.size()));
   }
   return 0;
 }

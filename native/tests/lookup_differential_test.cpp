@@ -1,12 +1,13 @@
 // The engine's lookup against the plain recursive one on many random tables
-// and paths: same route, same captured values.
+// and paths: same route, same captured values, whether the search's memory is
+// on from the first step, switched on part way, or never used.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "reference_lookup.h"
+#include "lookup_harness.h"
 #include "tree_invariants.h"
 #include "turnout/lib.h"
 
@@ -49,31 +50,23 @@ std::string path_like(const std::string& pattern, std::mt19937& rng) {
   return path;
 }
 
-struct Outcome {
-  std::optional<std::size_t> route;
-  std::vector<std::string> values;  // deepest parameter first
-};
-
-Outcome engine_lookup(const turnout::Turnout& table, const std::string& path, std::size_t memo_after_steps) {
-  turnout::Captures captures;
-  Outcome out{turnout::find(table.node(), path, captures, turnout::FindOptions{memo_after_steps}), {}};
-  for (const turnout::Capture& c : captures) out.values.push_back(path.substr(c.start, c.end - c.start));
-  return out;
+::testing::AssertionResult agrees_with_reference(const turnout::Turnout& table, const std::string& path) {
+  const harness::Outcome expected = harness::reference(table, path);
+  for (std::size_t budget : harness::plain_budgets(table, path.size())) {
+    turnout::FindReport report;
+    if (harness::engine(table, path, budget, &report) != expected) {
+      return ::testing::AssertionFailure() << "path \"" << path << "\", memory after " << budget << " units\n"
+                                           << table.debug_text();
+    }
+    if (report.work > harness::work_bound(table, path.size())) {
+      return ::testing::AssertionFailure() << "path \"" << path << "\" took " << report.work << " units\n"
+                                           << table.debug_text();
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
-Outcome reference_lookup(const turnout::Turnout& table, const std::string& path) {
-  reference::Lookup lookup(path);
-  Outcome out{lookup.run(table.node()), {}};
-  for (const turnout::Capture& c : lookup.captures()) out.values.push_back(path.substr(c.start, c.end - c.start));
-  if (!out.route) out.values.clear();
-  return out;
-}
-
-// Remembering failures must not change any result: the search with memory
-// from its first step, the one that never remembers, and the default that
-// switches memory on after some steps all agree with the plain lookup.
 TEST(LookupDifferential, AgreesWithThePlainRecursiveLookupWithAndWithoutMemory) {
-  const std::size_t memo_settings[] = {0, 7, turnout::kMemoAfterSteps, static_cast<std::size_t>(-1)};
   std::mt19937 rng(20261216);
   std::size_t matched = 0;
   std::size_t lookups = 0;
@@ -87,26 +80,14 @@ TEST(LookupDifferential, AgreesWithThePlainRecursiveLookupWithAndWithoutMemory) 
     ASSERT_TRUE(table_invariants_hold(table));
     for (int i = 0; i < 20; ++i) {
       std::string path = i % 2 == 0 ? random_path(rng) : path_like(patterns[rng() % patterns.size()], rng);
-      Outcome expected = reference_lookup(table, path);
       ++lookups;
-      if (expected.route) ++matched;
-      for (std::size_t memo_after : memo_settings) {
-        Outcome actual = engine_lookup(table, path, memo_after);
-        ASSERT_EQ(actual.route, expected.route) << "path \"" << path << "\", memory after " << memo_after << " steps\n"
-                                                << table.debug_text();
-        ASSERT_EQ(actual.values, expected.values)
-            << "path \"" << path << "\", memory after " << memo_after << " steps\n"
-            << table.debug_text();
-      }
+      if (harness::reference(table, path).route) ++matched;
+      ASSERT_TRUE(agrees_with_reference(table, path));
     }
   }
   // The comparison means little unless a fair share of lookups match.
   EXPECT_GT(matched, lookups / 5);
 }
-
-}  // namespace
-
-namespace {
 
 // Chains of catch-alls and literals against long repetitive paths: the shape
 // that makes the search long and the memory earn its keep.
@@ -124,13 +105,8 @@ TEST(LookupDifferential, MemoryKeepsResultsOnBacktrackingHeavyTables) {
     for (int i = 0; i < 6; ++i) {
       std::string path = "/";
       for (int n = static_cast<int>(rng() % 40); n > 0; --n) path += "xx-/"[rng() % 4];
-      Outcome expected = reference_lookup(table, path);
-      if (expected.route) ++matched;
-      for (std::size_t memo_after : {std::size_t{0}, std::size_t{3}, std::size_t{50}}) {
-        Outcome actual = engine_lookup(table, path, memo_after);
-        ASSERT_EQ(actual.route, expected.route) << "path \"" << path << "\"\n" << table.debug_text();
-        ASSERT_EQ(actual.values, expected.values) << "path \"" << path << "\"\n" << table.debug_text();
-      }
+      if (harness::reference(table, path).route) ++matched;
+      ASSERT_TRUE(agrees_with_reference(table, path));
     }
   }
   EXPECT_GT(matched, 100u);

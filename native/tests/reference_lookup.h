@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "turnout/node.h"
+#include "turnout/lookup.h"
 
 namespace reference {
 

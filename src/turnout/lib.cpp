@@ -13,13 +13,30 @@ bool names_valid(const PatternTokens& tokens) {
   return true;
 }
 
+// Parses like parse_pattern, and lets the host stop a parse of a huge pattern.
+PatternTokens parse_interruptibly(std::string_view pattern, const InterruptCheck& interrupt) {
+  PatternTokens tokens;
+  PatternParser parser(pattern);
+  std::size_t bytes_seen = 0;
+  std::size_t next_check = kInterruptEvery;
+  while (std::optional<PatternToken> token = parser.next_token()) {
+    bytes_seen += std::holds_alternative<String>(*token) ? std::get<String>(*token).bytes.size() : 2;
+    tokens.push_back(std::move(*token));
+    if (bytes_seen >= next_check) {
+      next_check = bytes_seen + kInterruptEvery;
+      interrupt();
+    }
+  }
+  return tokens;
+}
+
 }  // namespace
 
-std::size_t Turnout::insert(std::string_view pattern, std::string value) {
+std::size_t Turnout::insert(std::string_view pattern, std::string value, const InterruptCheck& interrupt) {
   PatternTokens tokens;
   Node* end = &node_;
   if (!pattern.empty()) {
-    tokens = parse_pattern(pattern);
+    tokens = parse_interruptibly(pattern, interrupt);
     end = &insert_tokens(node_, tokens, node_count_);
   }
   if (end->has_route()) {
@@ -38,9 +55,11 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value) {
   return end->route;
 }
 
-std::optional<RouteMatch> Turnout::find(std::string_view path) const {
+std::optional<RouteMatch> Turnout::find(std::string_view path, const InterruptCheck& interrupt,
+                                        FindReport* report) const {
   Captures captures;
-  std::optional<std::size_t> found = turnout::find(node_, path, captures, FindOptions{memo_allowance(node_count_)});
+  const FindOptions options{plain_work_budget(node_count_, path.size()), interrupt};
+  std::optional<std::size_t> found = turnout::find(node_, path, captures, options, report);
   std::optional<RouteMatch> match;
   if (!found || *found >= routes_.size()) return match;
   const Route& route = routes_[*found];

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "turnout/interrupt.h"
+#include "turnout/lookup.h"
 #include "turnout/node.h"
 #include "turnout/parser.h"
 #include "turnout/small_vector.h"
@@ -57,9 +59,11 @@ class Turnout {
 
   // Adds a route, or replaces the value (and, for a non-empty pattern, the
   // tokens) of the route that the pattern reaches. Returns its number.
-  std::size_t insert(std::string_view pattern, std::string value);
+  std::size_t insert(std::string_view pattern, std::string value, const InterruptCheck& interrupt = {});
 
-  std::optional<RouteMatch> find(std::string_view path) const;
+  // `report`, when given, receives the work the lookup counted.
+  std::optional<RouteMatch> find(std::string_view path, const InterruptCheck& interrupt = {},
+                                 FindReport* report = nullptr) const;
 
   // The number the next new route gets, which is also the number of routes.
   std::size_t id() const { return routes_.size(); }

@@ -3,13 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "turnout/parser.h"
-#include "turnout/small_vector.h"
 
 namespace turnout {
 
@@ -64,35 +62,6 @@ Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created);
 // Walks a token sequence into the tree and returns its end node (the root for
 // no tokens).
 Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created);
-
-// A half-open byte range of the looked-up path.
-struct Capture {
-  std::size_t start;
-  std::size_t end;
-};
-
-using Captures = SmallVector<Capture, 8>;
-
-// A lookup starts remembering which (node, offset) pairs failed once it has
-// done a certain amount of work (a unit per search step or per 64 bytes
-// scanned): ordinary lookups never need the memory, and with it no path can
-// make the search exponential. A search that visits each node of a large
-// tree once is no threat, so the allowance grows with the tree.
-constexpr std::size_t kMemoAfterSteps = 1024;
-
-constexpr std::size_t memo_allowance(std::size_t node_count) {
-  return node_count > kMemoAfterSteps / 2 ? 2 * node_count : kMemoAfterSteps;
-}
-
-struct FindOptions {
-  std::size_t memo_after_steps = kMemoAfterSteps;
-};
-
-// Depth-first lookup of `path` from `root`. On success returns the route
-// number and leaves one capture per parameter of the matched chain in
-// `captures`, deepest first; on failure returns nothing and leaves it empty.
-std::optional<std::size_t> find(const Node& root, std::string_view path, Captures& captures,
-                                const FindOptions& options = FindOptions());
 
 }  // namespace turnout
 
