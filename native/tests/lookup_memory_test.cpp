@@ -45,30 +45,32 @@ TEST(OffsetRuns, AgreeWithASetOfOffsets) {
 }
 
 // next_candidate finds the first offset that holds the node's first byte and
-// is neither settled nor known to fail, whatever was settled before.
+// is neither settled nor known to fail, whatever was settled before; a
+// settled offset counts as a failure only where the first byte is present.
 TEST(SearchMemory, CandidatesSkipSettledAndFailedOffsetsOnly) {
   std::mt19937 rng(12);
   const turnout::Node dash = turnout::Node::make_literal("-x");
   for (int round = 0; round < 500; ++round) {
     std::string path;
-    for (int i = static_cast<int>(rng() % 50) + 1; i > 0; --i) path += "a-/"[rng() % 3];
+    for (int i = static_cast<int>(rng() % 150) + 1; i > 0; --i) path += "a-/"[rng() % 3];
     turnout::SearchMemory memory(path);
-    std::set<std::size_t> dead;
+    std::set<std::size_t> settled;
+    std::set<std::size_t> failed;
     for (int op = 0; op < 20; ++op) {
       const std::size_t begin = rng() % path.size();
       if (rng() % 2 == 0) {
         const std::size_t end = std::min(path.size(), begin + rng() % 8);
         memory.settle(dash, begin, end);
-        for (std::size_t p = begin; p < end; ++p) dead.insert(p);
+        for (std::size_t p = begin; p < end; ++p) settled.insert(p);
       } else {
         memory.record_failure(dash, begin);
-        if (path[begin] == '-') dead.insert(begin);
+        failed.insert(begin);
       }
       const std::size_t from = rng() % path.size();
       const std::size_t last = from + rng() % (path.size() - from);
       std::size_t expected = npos;
       for (std::size_t p = from; p <= last; ++p) {
-        if (path[p] == '-' && dead.count(p) == 0) {
+        if (path[p] == '-' && settled.count(p) == 0 && failed.count(p) == 0) {
           expected = p;
           break;
         }
@@ -76,8 +78,9 @@ TEST(SearchMemory, CandidatesSkipSettledAndFailedOffsetsOnly) {
       std::size_t work = 0;
       ASSERT_EQ(memory.next_candidate(dash, from, last, work), expected);
       ASSERT_LE(work, 2 * (last - from + 1) + 1);
-      for (std::size_t p = 0; p < path.size(); ++p) {
-        ASSERT_EQ(memory.known_to_fail(dash, p), path[p] == '-' && dead.count(p) == 1) << "offset " << p;
+      for (std::size_t p = 0; p <= path.size(); ++p) {
+        const bool known = failed.count(p) == 1 || (p < path.size() && path[p] == '-' && settled.count(p) == 1);
+        ASSERT_EQ(memory.known_to_fail(dash, p), known) << "offset " << p;
       }
     }
   }

@@ -151,15 +151,19 @@ Alternative fail() { return Alternative{Alternative::kFail, nullptr, 0, Capture{
 class Search {
  public:
   Search(std::string_view path, Captures& captures, const FindOptions& options)
-      : path_(path), captures_(captures), options_(options), next_interrupt_(kInterruptEvery) {}
+      : path_(path), captures_(captures), options_(options) {}
 
   std::optional<std::size_t> run(const Node& root, FindReport* report) {
-    if (options_.plain_budget == 0) memory_ = std::make_unique<SearchMemory>(path_);
-    Outcome outcome = search(root);
+    Outcome outcome = Outcome::kOutOfBudget;
+    if (options_.plain_budget > 0) {
+      set_limit();
+      outcome = search(root);
+    }
     if (outcome == Outcome::kOutOfBudget) {
       frames_.clear();
       memory_ = std::make_unique<SearchMemory>(path_);
       charge(path_.size() + 1);  // the memory's index of slashes
+      set_limit();
       outcome = search(root);
     }
     if (report != nullptr) *report = FindReport{work_, memory_ != nullptr};
@@ -174,7 +178,7 @@ class Search {
   Outcome search(const Node& root) {
     push(root, 0);
     for (;;) {
-      if (memory_ == nullptr && work_ > options_.plain_budget) return Outcome::kOutOfBudget;
+      if (work_ > limit_ && !within_limits()) return Outcome::kOutOfBudget;
       Frame& frame = frames_.back();
       const Alternative next = next_alternative(frame);
       switch (next.kind) {
@@ -217,12 +221,24 @@ class Search {
     }
   }
 
-  void charge(std::size_t units) {
-    work_ += units;
+  void charge(std::size_t units) { work_ += units; }
+
+  // The driver looks at one limit: the budget of a search without memory, or
+  // the next time to let the host interrupt, whichever comes first.
+  void set_limit() {
+    limit_ = next_interrupt_;
+    if (memory_ == nullptr && options_.plain_budget < limit_) limit_ = options_.plain_budget;
+  }
+  // Past the limit: false when the budget is spent, otherwise lets the host
+  // interrupt (which may throw) and goes on.
+  bool within_limits() {
+    if (memory_ == nullptr && work_ > options_.plain_budget) return false;
     if (work_ >= next_interrupt_) {
       next_interrupt_ = work_ + kInterruptEvery;
       options_.interrupt();
     }
+    set_limit();
+    return true;
   }
 
   Alternative next_alternative(Frame& frame) {
@@ -233,50 +249,58 @@ class Search {
 
   // A literal node.
   Alternative next_literal(Frame& f) {
-    const Node& node = *f.node;
     const std::size_t length = path_.size();
     switch (f.step) {
-      case Step::kMatchKey: {
-        const std::size_t n = node.key.size();
-        charge(n);
-        if (length - f.pos < n || !same_bytes(path_.data() + f.pos, node.key.data(), n)) {
-          if (n == 1 && node.key[0] == '/') {
-            f.step = Step::kSegmentsWithoutSlash;
-            return next_literal(f);
+      case Step::kMatchKey:
+        // Down a chain of literal nodes without parameter children, the one
+        // literal child is the only way on and adds nothing to the outcome:
+        // the frame walks it. Such a child has a literal parent, so it is
+        // entered at most once per offset and needs no memory of its own.
+        for (bool entered = true;; entered = false) {
+          const Node& at = *f.node;
+          const std::size_t n = at.key.size();
+          charge(n);
+          if (length - f.pos < n || !same_bytes(path_.data() + f.pos, at.key.data(), n)) {
+            if (entered && n == 1 && at.key[0] == '/') {
+              f.step = Step::kSegmentsWithoutSlash;
+              return next_literal(f);
+            }
+            return fail();
           }
-          return fail();
-        }
-        f.pos += n;
-        if (f.pos == length && node.has_route()) return match(node.route);
-        if (node.parameters.empty()) {
-          // The one literal child is the only way on.
-          const Node* child = f.pos < length ? node.literal_child(static_cast<unsigned char>(path_[f.pos])) : nullptr;
+          f.pos += n;
+          if (f.pos == length && at.has_route()) return match(at.route);
+          if (!at.parameters.empty()) break;
+          const Node* child = f.pos < length ? at.literal_child(static_cast<unsigned char>(path_[f.pos])) : nullptr;
           if (child == nullptr) return fail();
-          return follow(*child, f.pos);
+          charge(1);
+          f.node = child;
         }
         f.step = Step::kLiteralChild;
         [[fallthrough]];
-      }
       case Step::kLiteralChild: {
         f.step = Step::kParametersAfterKey;
         if (f.pos < length) {
-          const Node* child = node.literal_child(static_cast<unsigned char>(path_[f.pos]));
+          const Node* child = f.node->literal_child(static_cast<unsigned char>(path_[f.pos]));
           if (child != nullptr) return try_child(*child, f.pos);
         }
         [[fallthrough]];
       }
       case Step::kParametersAfterKey:
-        while (f.child < node.parameters.size()) {
-          const Node& child = node.parameters[f.child++];
+        while (f.child < f.node->parameters.size()) {
+          const Node& child = f.node->parameters[f.child++];
           if (f.pos == length && never_empty_at_end(child.kind)) continue;
+          // The last alternative adds nothing to the outcome, so the frame
+          // can become the child; with memory on the child must keep a
+          // frame of its own, so that its failure is remembered.
+          if (f.child == f.node->parameters.size() && memory_ == nullptr) return follow(child, f.pos);
           return try_child(child, f.pos);
         }
         return fail();
       case Step::kSegmentsWithoutSlash:
         // A segment parameter that follows a "/" in its pattern also matches
         // where the path lacks that "/".
-        while (f.child < node.parameters.size()) {
-          const Node& child = node.parameters[f.child++];
+        while (f.child < f.node->parameters.size()) {
+          const Node& child = f.node->parameters[f.child++];
           if (is_segment_kind(child.kind)) return try_child(child, f.pos);
         }
         return fail();
@@ -307,7 +331,9 @@ class Search {
           const Node& child = node.literals[f.child];
           if (child.key.size() <= m) {
             const std::size_t last = std::min(f.limit, m - child.key.size());
-            const std::size_t i = scan(f, child, last);
+            // The window ends at the rest's first "/", so a child that begins
+            // with "/" can only begin there.
+            const std::size_t i = child.key[0] == '/' ? slash_in_window(f, last) : scan(f, child, last);
             if (i != npos) {
               f.offset = i + 1;
               return try_child(child, f.pos + i, Capture{f.pos, f.pos + i});
@@ -440,6 +466,12 @@ class Search {
     return f.offset + examined - 1;
   }
 
+  std::size_t slash_in_window(const Frame& f, std::size_t last) {
+    charge(1);
+    if (f.offset <= f.limit && f.limit <= last && path_[f.pos + f.limit] == '/') return f.limit;
+    return npos;
+  }
+
   std::size_t first_slash(std::size_t pos) {
     if (memory_ != nullptr) {
       charge(1);
@@ -459,7 +491,8 @@ class Search {
   std::unique_ptr<SearchMemory> memory_;
   std::size_t route_ = kNoRoute;
   std::size_t work_ = 0;
-  std::size_t next_interrupt_;
+  std::size_t limit_ = 0;
+  std::size_t next_interrupt_ = kInterruptEvery;
 };
 
 }  // namespace

@@ -23,19 +23,63 @@ OffsetRuns::Stretch OffsetRuns::open_from(std::size_t p) const {
 
 void OffsetRuns::add(std::size_t begin, std::size_t end) {
   if (begin >= end) return;
-  // The first run that ends at or after `begin` may merge with the new one,
-  // and so may every run after it that begins no later than `end`.
-  auto it = runs_.upper_bound(begin);
-  if (it != runs_.begin() && std::prev(it)->second >= begin) --it;
-  while (it != runs_.end() && it->first <= end) {
-    begin = std::min(begin, it->first);
-    end = std::max(end, it->second);
-    it = runs_.erase(it);
+  auto after = runs_.upper_bound(begin);
+  if (after != runs_.begin()) {
+    auto before = std::prev(after);
+    if (before->second >= begin) {
+      // The run before touches the new one: it grows in place. Scans settle
+      // windows that mostly lie inside or extend a run, so this is the
+      // common case, and it allocates nothing.
+      if (before->second < end) {
+        before->second = end;
+        absorb_following(before);
+      }
+      return;
+    }
   }
-  runs_.emplace_hint(it, begin, end);
+  if (after != runs_.end() && after->first <= end) {
+    // The next run begins inside the new one: it moves its start back,
+    // keeping its map node.
+    auto run = runs_.extract(after);
+    run.key() = begin;
+    run.mapped() = std::max(run.mapped(), end);
+    absorb_following(runs_.insert(std::move(run)).position);
+    return;
+  }
+  runs_.emplace_hint(after, begin, end);
 }
 
-SearchMemory::SearchMemory(std::string_view path) : path_(path), next_slash_(path.size() + 1) {
+void OffsetRuns::absorb_following(std::map<std::size_t, std::size_t>::iterator run) {
+  for (auto next = std::next(run); next != runs_.end() && next->first <= run->second;) {
+    run->second = std::max(run->second, next->second);
+    next = runs_.erase(next);
+  }
+}
+
+void FailureBits::add(std::uint32_t node, std::size_t pos) {
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const std::uint64_t key = key_of(node, pos);
+  Slot* slot = const_cast<Slot*>(probe(key));
+  if (slot->key == kEmpty) {
+    slot->key = key;
+    slot->bits = 0;
+    ++used_;
+  }
+  slot->bits |= std::uint64_t{1} << (pos % 64);
+}
+
+void FailureBits::grow() {
+  std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size(), Slot{kEmpty, 0});
+  old.swap(slots_);
+  shift_ = 64;
+  for (std::size_t size = slots_.size(); size > 1; size /= 2) --shift_;
+  for (const Slot& slot : old) {
+    if (slot.key != kEmpty) *const_cast<Slot*>(probe(slot.key)) = slot;
+  }
+}
+
+SearchMemory::SearchMemory(std::string_view path)
+    : path_(path), failed_(path.size()), next_slash_(path.size() + 1) {
   std::size_t slash = path.size();
   next_slash_[slash] = slash;
   for (std::size_t p = path.size(); p-- > 0;) {
@@ -44,56 +88,45 @@ SearchMemory::SearchMemory(std::string_view path) : path_(path), next_slash_(pat
   }
 }
 
-SearchMemory::Known& SearchMemory::at(const Node& node) {
-  if (node.id >= nodes_.size()) nodes_.resize(node.id + 1);
-  std::unique_ptr<Known>& known = nodes_[node.id];
-  if (!known) known = std::make_unique<Known>();
-  return *known;
-}
-
-bool SearchMemory::known_to_fail(const Node& node, std::size_t pos) const {
-  const Known* known = find(node);
-  if (known == nullptr) return false;
-  if (node.is_param || holds_first_byte(node, pos)) return known->settled.contains(pos);
-  return known->failed_without_slash.contains(pos);
-}
-
 void SearchMemory::record_failure(const Node& node, std::size_t pos) {
-  if (node.is_param || holds_first_byte(node, pos)) {
-    at(node).settled.add(pos, pos + 1);
-  } else if (node.key == "/") {
-    at(node).failed_without_slash.add(pos, pos + 1);
-  }
-  // Any other literal node fails at once where its first byte is missing;
-  // there is nothing worth remembering.
+  failed_.add(node.id, pos);
 }
 
 std::size_t SearchMemory::next_candidate(const Node& node, std::size_t from, std::size_t last,
                                          std::size_t& work) const {
-  const Known* known = find(node);
+  const OffsetRuns* settled = node.id < settled_.size() ? settled_[node.id].get() : nullptr;
   const char first = node.key[0];
   std::size_t p = from;
   while (p <= last) {
     std::size_t stop = last + 1;
-    if (known != nullptr) {
-      const OffsetRuns::Stretch open = known->settled.open_from(p);
+    if (settled != nullptr) {
+      const OffsetRuns::Stretch open = settled->open_from(p);
       ++work;
       p = open.begin;
       if (p > last) break;
       stop = std::min(stop, open.end);
     }
     const void* hit = std::memchr(path_.data() + p, first, stop - p);
-    if (hit != nullptr) {
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - path_.data());
-      work += at - p + 1;
-      return at;
+    if (hit == nullptr) {
+      work += stop - p;
+      p = stop;
+      continue;
     }
-    work += stop - p;
-    p = stop;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - path_.data());
+    work += at - p + 1;
+    // A failure not yet settled lies in the window being scanned, which is
+    // settled once the scan is done: each is stepped over once.
+    if (!failed(node, at)) return at;
+    p = at + 1;
   }
   return std::string_view::npos;
 }
 
-void SearchMemory::settle(const Node& node, std::size_t begin, std::size_t end) { at(node).settled.add(begin, end); }
+void SearchMemory::settle(const Node& node, std::size_t begin, std::size_t end) {
+  if (node.id >= settled_.size()) settled_.resize(node.id + 1);
+  std::unique_ptr<OffsetRuns>& runs = settled_[node.id];
+  if (!runs) runs = std::make_unique<OffsetRuns>();
+  runs->add(begin, end);
+}
 
 }  // namespace turnout

@@ -4,16 +4,16 @@
 // Whether the search below a node fails depends only on the node and on the
 // offset where the rest of the path begins, so a failure seen once holds for
 // good. A parameter node scans the path for the first byte of each literal
-// child; the offsets where that byte is missing and the offsets where the
-// child is known to fail are the same fact to a scan ("nothing to find
-// here"), and they are kept together, as runs of settled offsets per child.
-// A scan jumps over a run in one step, and once it has looked at a whole
-// window it settles that window, so the next scan of the child over the same
-// stretch costs one jump.
+// child; to a scan, the offsets where that byte is missing and those where the
+// child is known to fail are one fact ("nothing to find here"). Once a scan
+// has looked at a whole window it settles that window, as one run of offsets
+// per child, so the next scan of the child over the same stretch costs one
+// jump.
 #ifndef TURNOUT_LOOKUP_MEMORY_H
 #define TURNOUT_LOOKUP_MEMORY_H
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -39,7 +39,48 @@ class OffsetRuns {
   std::size_t run_count() const { return runs_.size(); }
 
  private:
+  // Merges into `run` the runs that it now reaches.
+  void absorb_following(std::map<std::size_t, std::size_t>::iterator run);
+
   std::map<std::size_t, std::size_t> runs_;  // begin -> end
+};
+
+// Sets of path offsets for many nodes at once, as 64-offset words of bits in
+// one open-addressing table keyed by (node, word): about half a byte per
+// offset where a node fails at many, a few dozen bytes per failure where it
+// fails at few.
+class FailureBits {
+ public:
+  explicit FailureBits(std::size_t path_size) : words_per_node_(path_size / 64 + 1) {}
+
+  bool contains(std::uint32_t node, std::size_t pos) const {
+    if (slots_.empty()) return false;
+    const Slot* slot = probe(key_of(node, pos));
+    return slot->key != kEmpty && (slot->bits >> (pos % 64) & 1) != 0;
+  }
+  void add(std::uint32_t node, std::size_t pos);
+
+ private:
+  struct Slot {
+    std::uint64_t key;
+    std::uint64_t bits;
+  };
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+
+  std::uint64_t key_of(std::uint32_t node, std::size_t pos) const { return node * words_per_node_ + pos / 64; }
+  // The slot that holds `key`, or the empty slot where it would go.
+  const Slot* probe(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = (key * 0x9E3779B97F4A7C15u) >> shift_;; i = (i + 1) & mask) {
+      if (slots_[i].key == key || slots_[i].key == kEmpty) return &slots_[i];
+    }
+  }
+  void grow();
+
+  std::uint64_t words_per_node_;
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  std::size_t used_ = 0;
+  unsigned shift_ = 64;
 };
 
 class SearchMemory {
@@ -47,15 +88,23 @@ class SearchMemory {
   explicit SearchMemory(std::string_view path);
 
   // Whether entering `node` with the rest at `pos` is known to fail.
-  bool known_to_fail(const Node& node, std::size_t pos) const;
+  bool known_to_fail(const Node& node, std::size_t pos) const {
+    if (failed(node, pos)) return true;
+    // A window settles the offsets where the child's first byte is missing
+    // too. Entered at such an offset, any child fails at once, except one
+    // whose key is "/": it still tries the segment parameters below it (a
+    // missing "/" is tolerated). So settled offsets count only where the
+    // first byte is present, and exact failures are kept apart from them.
+    return !node.is_param && pos < path_.size() && path_[pos] == node.key[0] && settled_contains(node, pos);
+  }
   void record_failure(const Node& node, std::size_t pos);
 
-  // The first open offset in [from, last] where literal child `node` may
-  // begin: its first byte is there and it is not known to fail there. Counts
-  // the offsets it examines and the runs it jumps in `work`. Returns npos
-  // when there is none.
+  // The first offset in [from, last] where literal child `node` may begin:
+  // its first byte is there and it is not known to fail there. Counts the
+  // offsets it examines and the runs and failures it skips in `work`.
+  // Returns npos when there is none.
   std::size_t next_candidate(const Node& node, std::size_t from, std::size_t last, std::size_t& work) const;
-  // Every candidate offset of `node` in [begin, end) has been tried and failed.
+  // Every offset in [begin, end) where `node` could begin has been tried.
   void settle(const Node& node, std::size_t begin, std::size_t end);
 
   // The first "/" at or after `pos` (the path length when there is none), in
@@ -63,26 +112,15 @@ class SearchMemory {
   std::size_t first_slash(std::size_t pos) const { return next_slash_[pos]; }
 
  private:
-  struct Known {
-    // Literal nodes: offsets settled for scans (first byte missing, or known
-    // to fail). Parameter nodes: offsets known to fail.
-    OffsetRuns settled;
-    // Literal nodes with the key "/" only: failures at offsets that do not
-    // hold a "/". Entered there, such a node still tries the segment
-    // parameters below it (a missing "/" is tolerated), so a mismatch there
-    // is no failure and the two facts must stay apart.
-    OffsetRuns failed_without_slash;
-  };
-
-  bool holds_first_byte(const Node& node, std::size_t pos) const {
-    return pos < path_.size() && path_[pos] == node.key[0];
+  bool failed(const Node& node, std::size_t pos) const { return failed_.contains(node.id, pos); }
+  bool settled_contains(const Node& node, std::size_t pos) const {
+    return node.id < settled_.size() && settled_[node.id] && settled_[node.id]->contains(pos);
   }
-  const Known* find(const Node& node) const { return node.id < nodes_.size() ? nodes_[node.id].get() : nullptr; }
-  Known& at(const Node& node);
 
   std::string_view path_;
-  std::vector<std::unique_ptr<Known>> nodes_;  // by node id
-  std::vector<std::size_t> next_slash_;        // one entry per offset, and one for the end
+  FailureBits failed_;
+  std::vector<std::unique_ptr<OffsetRuns>> settled_;  // by node id, for scanned literal children
+  std::vector<std::size_t> next_slash_;               // one entry per offset, and one for the end
 };
 
 }  // namespace turnout
