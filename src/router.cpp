@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "rhost/build.h"
+#include "rhost/interrupt.h"
 
 namespace brindle {
 namespace {
@@ -21,6 +22,9 @@ bool is_router_tag(SEXP tag) {
   return TYPEOF(tag) == STRSXP && rhost::length_of(tag) == 1 &&
          rhost::char_bytes(rhost::string_elt(tag, 0)) == kRouterTag;
 }
+
+// Long insertions and lookups let R act on Ctrl-C now and then.
+const turnout::InterruptCheck kRInterrupt{[](void*) { rhost::check_user_interrupt(); }, nullptr};
 
 // Runs when R collects the handle or exits; it must never raise.
 void finalize_router(SEXP handle) {
@@ -71,11 +75,11 @@ BrindleRouter create_router() { return BrindleRouter(); }
 std::string format_router(BrindleRouter& router) { return router.table().debug_text(); }
 
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id) {
-  router.table().insert(path, std::string(id));
+  router.table().insert(path, std::string(id), kRInterrupt);
 }
 
 SEXP router_find_handler(BrindleRouter& router, std::string_view path) {
-  std::optional<turnout::RouteMatch> match = router.table().find(path);
+  std::optional<turnout::RouteMatch> match = router.table().find(path, kRInterrupt);
   if (!match) return R_NilValue;
   turnout::Params params = match->params();
   // Every text below comes from an R string or is a part of one, so each fits
