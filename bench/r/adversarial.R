@@ -1,6 +1,8 @@
 # Adversarial tables from R: catch-alls and segment parameters followed by
-# literal text against long paths, and the table of every route of d segments
-# each "a" or ":p", against a path that runs down all of them.
+# literal text against long paths, filled with one byte or with short units
+# that alternate; a random search over small tables for the slowest; and the
+# table of every route of d segments each "a" or ":p", against a path that
+# runs down all of them.
 #
 #   Rscript adversarial.R --lib=RLIB --out=FILE [--quick=1]
 source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))), "common.R"))
@@ -33,22 +35,82 @@ time_lookup <- function(name, r, path) {
   data.frame(table = name, path_bytes = nchar(path, "bytes"), routes = count_paths(r), us = m$seconds * 1e6)
 }
 
+filled_path <- function(prefix, fill, length) {
+  substr(paste0(prefix, strrep(fill, ceiling(length / nchar(fill)))), 1, length)
+}
+
 rows <- list()
 tables <- list(
   one_or_more_x = list(pattern = "/:a+x:b+x:c+x:d+x:e+y", prefix = "/", fill = "x"),
   normal_dash = list(pattern = "/n/:a-:b-:c-:d-:e.z", prefix = "/n/", fill = "-"),
-  zero_or_more_x = list(pattern = "/z/*x*x*x*x*y", prefix = "/z/", fill = "x")
+  zero_or_more_x = list(pattern = "/z/*x*x*x*x*y", prefix = "/z/", fill = "x"),
+  # Fills whose units alternate what the parameters scan for with what ends them.
+  normal_alternating = list(pattern = "/n/:a-:b-:c-:d-:e.z", prefix = "/n/", fill = "a-"),
+  two_normals = list(pattern = "/:a-:b-c", prefix = "/", fill = "a-"),
+  tarball = list(pattern = "/download/:name-:version.tar.gz", prefix = "/download/", fill = "a-."),
+  one_or_more_slash = list(pattern = "/:a+/:b+/c", prefix = "/", fill = "a/"),
+  segments_slash = list(pattern = "/*/*/*/x", prefix = "/", fill = "a/")
 )
+lengths <- c(1024, 8192, 65536, 1048576)
 for (name in names(tables)) {
   t <- tables[[name]]
   r <- one_route(t$pattern)
-  for (length in c(1024, 8192, 65536)) {
-    path <- paste0(t$prefix, strrep(t$fill, length - nchar(t$prefix)))
-    rows[[length(rows) + 1]] <- time_lookup(name, r, path)
+  for (length in lengths) {
+    # One lookup of a MiB is a round of its own.
+    if (length > 65536 && args$quick) next
+    rows[[length(rows) + 1]] <- time_lookup(name, r, filled_path(t$prefix, t$fill, length))
   }
 }
 for (depth in c(12, 16)) {
   r <- all_subsets(depth)
   rows[[length(rows) + 1]] <- time_lookup(paste0("subsets_", depth), r, paste0(strrep("/a", depth), "/nomatch"))
 }
-saveRDS(do.call(rbind, rows), args$out)
+# A random search for the slowest small table: 3 to 6 parameters of any kind
+# with separators, against paths of one short unit repeated. Each table is
+# timed once per length; the slowest candidates are then timed again in many
+# rounds, since a single timing on a busy machine says little.
+random_table <- function() {
+  k <- sample(3:6, 1)
+  kinds <- sample(c(":p#", ":p#?", ":p#+", ":p#*", "*", "+"), k, replace = TRUE)
+  params <- vapply(seq_len(k), function(i) sub("#", i, kinds[i], fixed = TRUE), "")
+  seps <- sample(c("-", ".", "/", "x", "-x", "/x", ".z"), k, replace = TRUE)
+  paste0("/", paste0(params, seps, collapse = ""), sample(c("end", "y", ""), 1))
+}
+random_unit <- function() paste(sample(c("a", "-", ".", "/", "x"), sample(1:3, 1), replace = TRUE), collapse = "")
+once <- function(r, path) {
+  start <- bench::hires_time()
+  router_find_handler(r, path)
+  bench::hires_time() - start
+}
+set.seed(20261216)
+search_lengths <- c(1024, 8192, 65536)
+n_tables <- if (args$quick) 200 else 1000
+found <- do.call(rbind, lapply(seq_len(n_tables), function(i) {
+  pattern <- random_table()
+  unit <- random_unit()
+  r <- one_route(pattern)
+  s <- vapply(search_lengths, function(n) once(r, filled_path("/", unit, n)), 1)
+  data.frame(pattern = pattern, unit = unit, s1 = s[1], s8 = s[2], s64 = s[3])
+}))
+suspects <- unique(c(order(-found$s8)[1:10], order(-found$s64 / found$s8)[1:10]))
+retimed <- do.call(rbind, lapply(suspects, function(i) {
+  r <- one_route(found$pattern[i])
+  s <- vapply(search_lengths, function(n) {
+    path <- filled_path("/", found$unit[i], n)
+    measure(function() router_find_handler(r, path), if (args$quick) 0.05 else 0.3)$seconds
+  }, 1)
+  data.frame(pattern = found$pattern[i], unit = found$unit[i], us1 = s[1] * 1e6, us8 = s[2] * 1e6, us64 = s[3] * 1e6)
+}))
+worst_time <- retimed[which.max(retimed$us8), ]
+worst_growth <- retimed[which.max(retimed$us64 / retimed$us8), ]
+mib <- if (args$quick) NA_real_ else {
+  r <- one_route(worst_time$pattern)
+  min(replicate(3, once(r, filled_path("/", worst_time$unit, 1048576))))
+}
+message(sprintf("R random search over %d tables: slowest at 8 KiB %s us (%s, unit \"%s\"); worst 64 KiB / 8 KiB %s (%s, unit \"%s\")",
+                n_tables, fmt(worst_time$us8), worst_time$pattern, worst_time$unit,
+                fmt(worst_growth$us64 / worst_growth$us8), worst_growth$pattern, worst_growth$unit))
+saveRDS(list(tables = do.call(rbind, rows), search = list(tables = n_tables, retimed = retimed,
+                                                           worst_time = worst_time, worst_growth = worst_growth,
+                                                           mib_seconds = mib)),
+        args$out)

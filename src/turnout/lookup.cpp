@@ -126,6 +126,7 @@ struct Frame {
 struct Alternative {
   enum Kind : std::uint8_t {
     kTry,     // enter `node` at `pos`; `capture` is this frame's value if it succeeds
+    kTryOpen, // the same, where the memory's scan has found `node` open already
     kFollow,  // this frame becomes `node` at `pos`: the last way on, adding nothing
     kMatch,   // this node's route; `capture` is its value when it is a parameter
     kFail,    // nothing is left
@@ -139,6 +140,9 @@ struct Alternative {
 
 Alternative try_child(const Node& node, std::size_t pos, Capture capture = Capture{0, 0}) {
   return Alternative{Alternative::kTry, &node, pos, capture, kNoRoute};
+}
+Alternative try_open(bool vetted, const Node& node, std::size_t pos, Capture capture) {
+  return Alternative{vetted ? Alternative::kTryOpen : Alternative::kTry, &node, pos, capture, kNoRoute};
 }
 Alternative follow(const Node& node, std::size_t pos) {
   return Alternative{Alternative::kFollow, &node, pos, Capture{0, 0}, kNoRoute};
@@ -185,6 +189,11 @@ class Search {
         case Alternative::kTry:
           charge(1);
           if (memory_ != nullptr && memory_->known_to_fail(*next.node, next.pos)) break;
+          frame.pending = next.capture;
+          push(*next.node, next.pos);
+          break;
+        case Alternative::kTryOpen:
+          charge(1);
           frame.pending = next.capture;
           push(*next.node, next.pos);
           break;
@@ -333,10 +342,11 @@ class Search {
             const std::size_t last = std::min(f.limit, m - child.key.size());
             // The window ends at the rest's first "/", so a child that begins
             // with "/" can only begin there.
-            const std::size_t i = child.key[0] == '/' ? slash_in_window(f, last) : scan(f, child, last);
+            const bool at_slash = child.key[0] == '/';
+            const std::size_t i = at_slash ? slash_in_window(f, last) : scan(f, child, last);
             if (i != npos) {
               f.offset = i + 1;
-              return try_child(child, f.pos + i, Capture{f.pos, f.pos + i});
+              return try_open(memory_ != nullptr && !at_slash, child, f.pos + i, Capture{f.pos, f.pos + i});
             }
             if (memory_ != nullptr) memory_->settle(child, f.pos, f.pos + last + 1);
           }
@@ -422,7 +432,7 @@ class Search {
             const std::size_t i = scan(f, child, m - n);
             if (i != npos) {
               f.offset = i + 1;
-              return try_child(child, f.pos + i, Capture{f.pos, f.pos + i});
+              return try_open(memory_ != nullptr, child, f.pos + i, Capture{f.pos, f.pos + i});
             }
             if (memory_ != nullptr) memory_->settle(child, f.pos, f.pos + (m - n) + 1);
           }

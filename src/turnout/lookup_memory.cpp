@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <stdexcept>
 
 namespace turnout {
 
@@ -57,6 +59,15 @@ void OffsetRuns::absorb_following(std::map<std::size_t, std::size_t>::iterator r
 }
 
 void FailureBits::add(std::uint32_t node, std::size_t pos) {
+  if (node >= bitmaps_.size()) bitmaps_.resize(node + 1);
+  if (!bitmaps_[node] && words_per_node_ <= bitmap_words_left_) {
+    bitmap_words_left_ -= words_per_node_;
+    bitmaps_[node] = std::make_unique<std::uint64_t[]>(words_per_node_);
+  }
+  if (bitmaps_[node]) {
+    bitmaps_[node][pos / 64] |= std::uint64_t{1} << (pos % 64);
+    return;
+  }
   if (2 * (used_ + 1) > slots_.size()) grow();
   const std::uint64_t key = key_of(node, pos);
   Slot* slot = const_cast<Slot*>(probe(key));
@@ -79,11 +90,14 @@ void FailureBits::grow() {
 }
 
 SearchMemory::SearchMemory(std::string_view path)
-    : path_(path), failed_(path.size()), next_slash_(path.size() + 1) {
-  std::size_t slash = path.size();
+    : path_(path), failed_(path.size()) {
+  // Offsets are held in 32 bits; R's strings are shorter than 2^31 bytes.
+  if (path.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("path too long");
+  next_slash_.resize(path.size() + 1);
+  std::uint32_t slash = static_cast<std::uint32_t>(path.size());
   next_slash_[slash] = slash;
   for (std::size_t p = path.size(); p-- > 0;) {
-    if (path[p] == '/') slash = p;
+    if (path[p] == '/') slash = static_cast<std::uint32_t>(p);
     next_slash_[p] = slash;
   }
 }

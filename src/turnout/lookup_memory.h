@@ -45,20 +45,26 @@ class OffsetRuns {
   std::map<std::size_t, std::size_t> runs_;  // begin -> end
 };
 
-// Sets of path offsets for many nodes at once, as 64-offset words of bits in
-// one open-addressing table keyed by (node, word): about half a byte per
-// offset where a node fails at many, a few dozen bytes per failure where it
-// fails at few.
+// Sets of path offsets for many nodes at once. The first nodes to fail get a
+// bit per offset of the path, as long as those bitmaps stay within a fixed
+// size; the others share one open-addressing table of 64-offset words keyed
+// by (node, word), which costs a few dozen bytes per failure at most. So a
+// huge table that fails a little at many nodes holds little, and a small one
+// that fails everywhere finds its failures at hand.
 class FailureBits {
  public:
   explicit FailureBits(std::size_t path_size) : words_per_node_(path_size / 64 + 1) {}
 
   bool contains(std::uint32_t node, std::size_t pos) const {
+    if (node < bitmaps_.size() && bitmaps_[node]) return (bitmaps_[node][pos / 64] >> (pos % 64) & 1) != 0;
     if (slots_.empty()) return false;
     const Slot* slot = probe(key_of(node, pos));
     return slot->key != kEmpty && (slot->bits >> (pos % 64) & 1) != 0;
   }
   void add(std::uint32_t node, std::size_t pos);
+
+  // The most memory that bitmaps take, in 64-bit words.
+  static constexpr std::size_t kBitmapWords = std::size_t{1} << 21;
 
  private:
   struct Slot {
@@ -78,6 +84,8 @@ class FailureBits {
   void grow();
 
   std::uint64_t words_per_node_;
+  std::vector<std::unique_ptr<std::uint64_t[]>> bitmaps_;  // by node, while they fit
+  std::size_t bitmap_words_left_ = kBitmapWords;
   std::vector<Slot> slots_;  // a power of two in size, at most half full
   std::size_t used_ = 0;
   unsigned shift_ = 64;
@@ -111,6 +119,7 @@ class SearchMemory {
   // constant time.
   std::size_t first_slash(std::size_t pos) const { return next_slash_[pos]; }
 
+
  private:
   bool failed(const Node& node, std::size_t pos) const { return failed_.contains(node.id, pos); }
   bool settled_contains(const Node& node, std::size_t pos) const {
@@ -120,7 +129,7 @@ class SearchMemory {
   std::string_view path_;
   FailureBits failed_;
   std::vector<std::unique_ptr<OffsetRuns>> settled_;  // by node id, for scanned literal children
-  std::vector<std::size_t> next_slash_;               // one entry per offset, and one for the end
+  std::vector<std::uint32_t> next_slash_;             // one entry per offset, and one for the end
 };
 
 }  // namespace turnout
