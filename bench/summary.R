@@ -12,7 +12,9 @@ engine_text <- gsub(":\\s*-?(NaN|nan|inf|Infinity)\\b", ": null", readLines(file
 engine <- jsonlite::fromJSON(paste(engine_text, collapse = "\n"), simplifyVector = FALSE)
 fmw <- jsonlite::fromJSON(file.path(results, "find-my-way.json"))
 lookup <- readRDS(file.path(results, "lookup.rds"))
-adversarial <- readRDS(file.path(results, "adversarial.rds"))
+adversarial_results <- readRDS(file.path(results, "adversarial.rds"))
+adversarial <- adversarial_results$tables
+random_search <- adversarial_results$search
 allocations <- readRDS(file.path(results, "allocations.rds"))
 
 # One row per benchmark: its fastest repetition, which other work on the
@@ -125,17 +127,37 @@ cat(sprintf("\n100k / 10k insertion time: %s (10x the routes; linear growth is 1
 target("insertion linear (100k / 10k at most 12x)", growth <= 12)
 
 cat("\n### Adversarial tables: µs per lookup (no route matches)\n\n")
-header("table", "engine 1 KiB", "engine 8 KiB", "engine 64 KiB", "8 KiB / 1 KiB", "64 KiB / 8 KiB",
-       "R 1 KiB", "R 8 KiB", "R 64 KiB", "R 8 KiB / 1 KiB", "R 64 KiB / 8 KiB")
+header("table", "fill", "engine 1 KiB", "engine 8 KiB", "engine 64 KiB", "64 KiB / 8 KiB",
+       "R 1 KiB", "R 8 KiB", "R 64 KiB", "R 64 KiB / 8 KiB", "R 1 MiB")
 worst_8k <- 0
 worst_growth <- 0
-for (name in c("one_or_more_x", "normal_dash", "zero_or_more_x")) {
+worst_mib <- 0
+fills <- c(one_or_more_x = "x", normal_dash = "-", zero_or_more_x = "x", normal_alternating = "a-",
+           two_normals = "a-", tarball = "a-.", one_or_more_slash = "a/", segments_slash = "a/")
+for (name in names(fills)) {
   e <- vapply(c(1024, 8192, 65536), function(n) engine_ns(sprintf("adversarial/%s/%d", name, n)) / 1e3, 1)
-  r <- vapply(c(1024, 8192, 65536), function(n) adversarial$us[adversarial$table == name & adversarial$path_bytes == n], 1)
+  r <- vapply(c(1024, 8192, 65536, 1048576), function(n) {
+    us <- adversarial$us[adversarial$table == name & adversarial$path_bytes == n]
+    if (length(us) == 0) NA_real_ else us
+  }, 1)
   worst_8k <- max(worst_8k, r[2])
-  worst_growth <- max(worst_growth, r[2] / r[1], r[3] / r[2], e[2] / e[1], e[3] / e[2])
-  row(name, num(e), ratio(e[2] / e[1]), ratio(e[3] / e[2]), num(r), ratio(r[2] / r[1]), ratio(r[3] / r[2]))
+  worst_growth <- max(worst_growth, r[3] / r[2], e[3] / e[2])
+  worst_mib <- max(worst_mib, r[4], na.rm = TRUE)
+  row(name, sprintf("\"%s\"", fills[[name]]), num(e), ratio(e[3] / e[2]), num(r[1:3]), ratio(r[3] / r[2]),
+      if (is.na(r[4])) "" else num(r[4]))
 }
+cat(sprintf("\nRandom search over %d small tables (3 to 6 parameters of any kind with separators; paths of one\nshort unit repeated), R µs per lookup of the slowest, retimed:\n\n", random_search$tables))
+header("which", "pattern", "unit", "R 1 KiB", "R 8 KiB", "R 64 KiB", "64 KiB / 8 KiB")
+for (which in c("worst_time", "worst_growth")) {
+  w <- random_search[[which]]
+  row(sub("_", " ", which), sprintf("`%s`", w$pattern), sprintf("\"%s\"", w$unit), num(c(w$us1, w$us8, w$us64)),
+      ratio(w$us64 / w$us8))
+}
+if (!is.na(random_search$mib_seconds)) {
+  cat(sprintf("\nThe slowest of them with a 1 MiB path: %s s.\n", num(random_search$mib_seconds)))
+}
+search_8k <- random_search$worst_time$us8
+search_growth <- random_search$worst_growth$us64 / random_search$worst_growth$us8
 cat("\n")
 header("table", "routes", "tree nodes", "table MiB", "path bytes", "engine µs", "engine ns per route", "R µs")
 subset_per_route <- c()
@@ -148,8 +170,10 @@ for (depth in c(12, 16)) {
       num(b$table_bytes / 2^20), num(b$path_bytes), num(us), num(subset_per_route[name]),
       num(adversarial$us[adversarial$table == name]))
 }
-target("adversarial: an 8 KiB path under 5 ms from R", worst_8k < 5000)
-target("adversarial: 8x the path length at most about 12x the time", worst_growth <= 12)
+target("adversarial: every random small table under 2 ms at 8 KiB from R", search_8k < 2000)
+target("adversarial: 64 KiB at most 10x the 8 KiB time (random tables, from R)", search_growth <= 10)
+target("adversarial: the fixed tables at 64 KiB at most 10x their 8 KiB time", worst_growth <= 10)
+target("adversarial: a 1 MiB path under 0.5 s from R", max(worst_mib / 1e6, random_search$mib_seconds, na.rm = TRUE) < 0.5)
 
 cat("\n### Targets\n\n")
 header("target", "this run")

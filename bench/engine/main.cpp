@@ -139,13 +139,27 @@ Adversary all_subsets(std::size_t depth) {
   return adversary;
 }
 
+// `head`, then `unit` repeated, cut to `length` bytes.
+std::string filled(const std::string& head, const std::string& unit, std::size_t length) {
+  std::string out = head + repeat(unit, length / unit.size() + 1);
+  out.resize(length);
+  return out;
+}
+
 // Catch-alls and segment parameters each followed by literal text, against a
-// path that has the text they scan for everywhere except where it matters.
+// path that has the text they scan for everywhere except where it matters:
+// one byte repeated, or short units that alternate what the parameters scan
+// for with what ends them.
 std::vector<Adversary> long_path_adversaries(std::size_t length) {
   return {
-      {"one_or_more_x", {"/:a+x:b+x:c+x:d+x:e+y"}, "/" + std::string(length - 1, 'x')},
-      {"normal_dash", {"/n/:a-:b-:c-:d-:e.z"}, "/n/" + std::string(length - 3, '-')},
-      {"zero_or_more_x", {"/z/*x*x*x*x*y"}, "/z/" + std::string(length - 3, 'x')},
+      {"one_or_more_x", {"/:a+x:b+x:c+x:d+x:e+y"}, filled("/", "x", length)},
+      {"normal_dash", {"/n/:a-:b-:c-:d-:e.z"}, filled("/n/", "-", length)},
+      {"zero_or_more_x", {"/z/*x*x*x*x*y"}, filled("/z/", "x", length)},
+      {"normal_alternating", {"/n/:a-:b-:c-:d-:e.z"}, filled("/n/", "a-", length)},
+      {"two_normals", {"/:a-:b-c"}, filled("/", "a-", length)},
+      {"tarball", {"/download/:name-:version.tar.gz"}, filled("/download/", "a-.", length)},
+      {"one_or_more_slash", {"/:a+/:b+/c"}, filled("/", "a/", length)},
+      {"segments_slash", {"/*/*/*/x"}, filled("/", "a/", length)},
   };
 }
 
