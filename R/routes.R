@@ -41,7 +41,9 @@
 #'
 #' # The listed patterns build the same router again.
 #' copy <- create_router()
-#' for (i in seq_len(nrow(routes))) router_add_path(copy, routes$pattern[[i]], routes$id[[i]])
+#' for (i in seq_len(nrow(routes))) {
+#'   router_add_path(copy, routes$pattern[[i]], routes$id[[i]])
+#' }
 #' identical(format_router(copy), format_router(r))
 #' @export
 as.data.frame.BrindleRouter <- function(x, row.names = NULL, optional = FALSE, ...) {

@@ -54,7 +54,9 @@ paste(routes$pattern, "->", routes$id)
 
 # The listed patterns build the same router again.
 copy <- create_router()
-for (i in seq_len(nrow(routes))) router_add_path(copy, routes$pattern[[i]], routes$id[[i]])
+for (i in seq_len(nrow(routes))) {
+  router_add_path(copy, routes$pattern[[i]], routes$id[[i]])
+}
 identical(format_router(copy), format_router(r))
 }
 \seealso{
