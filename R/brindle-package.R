@@ -127,7 +127,9 @@
 #' and a pattern matches only the one it is written for. Pick a policy:
 #' either add both forms, or, when a path finds no route but the same path
 #' with its final \code{/} added or removed does, redirect to that form:
-#' answer 308 with a \code{Location} header that names it.
+#' answer 301 (for GET and HEAD) or 308 (for other methods, which it makes
+#' keep their method and body) with a \code{Location} header that names
+#' it.
 #'
 #' *Percent-encoding.* Servers hand over the path as it came, still
 #' percent-encoded (httpuv's \code{PATH_INFO} is). Match it as it is, so
