@@ -99,7 +99,7 @@ route_lines <- function(routes) {
   number <- format(c("route", routes$route), justify = "right")
   width <- getOption("width", 80L)
   id <- shown(c("id", routes$id), max(10L, width %/% 4L))
-  pattern <- shown(c("pattern", routes$pattern), max(10L, width - 4L - max(nchar(number)) - max(nchar(id, "width"))))
+  pattern <- shown(c("pattern", routes$pattern), max(10L, width - 5L - max(nchar(number)) - max(nchar(id, "width"))))
   paste0(" ", number, "  ", pad(pattern), "  ", id)
 }
 

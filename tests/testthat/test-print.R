@@ -50,7 +50,7 @@ test_that("the routes are cut off after n, and the rest counted", {
   r <- router_with(sprintf("/r%02d", 1:25))
   lines <- format(r)
   expect_length(lines, 2 + 20 + 1)
-  expect_match(lines[[22]], "/r20  /r20$")
+  expect_match(lines[[22]], "^    19  /r20 +/r20$")
   expect_identical(lines[[23]], "# ... and 5 more routes: as.data.frame() lists them all")
   expect_length(format(r, n = Inf), 2 + 25)
   expect_identical(format(r, n = 24)[[27]], "# ... and 1 more route: as.data.frame() lists them all")
