@@ -10,9 +10,9 @@
 #'
 #' With `tree = TRUE` the drawing of the route tree follows, as
 #' [format_router()] gives it. Each line is one node: literal text (in which
-#' `:`, `?` and `+` are drawn as `\:`, `\?` and `\+`), or a parameter drawn
-#' by its kind: `:` for `:name`, `?` and `??` for `:name?` within a segment
-#' and as a whole segment, `+`, and `*` and `**` for `:name*` or a bare `*`
+#' \code{:}, \code{?} and \code{+} are drawn as \code{\\:}, \code{\\?} and \code{\\+}), or a parameter drawn
+#' by its kind: \code{:} for \code{:name}, \code{?} and \code{??} for \code{:name?} within a segment
+#' and as a whole segment, \code{+}, and \code{*} and \code{**} for \code{:name*} or a bare \code{*}
 #' within a segment and as a whole segment. A bullet and a number mark the
 #' node where a route ends; the number is the one the listing shows.
 #'

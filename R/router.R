@@ -137,9 +137,11 @@ NULL
 #' router_add_path(r, "/users/:user_id", "profile")
 #' as.data.frame(r)[, c("pattern", "id")] # one /users route, now "profile"
 #'
-#' # The empty pattern names the text at the root:
-#' r2 <- create_router(); router_add_path(r2, "/users", "list")
-#' router_add_path(r2, "", "root"); router_find_handler(r2, "/users")$id # "root"
+#' # The empty pattern names the text at the root (in a new router):
+#' r2 <- create_router()
+#' router_add_path(r2, "/users", "list")
+#' router_add_path(r2, "", "root")
+#' router_find_handler(r2, "/users")$id # "root"
 #'
 #' # The parameter syntax of other routers is literal text:
 #' router_add_path(r2, "/books/{id}", "book")
@@ -151,10 +153,10 @@ NULL
 #'
 #' # A value cut inside a character drops its pair:
 #' router_add_path(r2, "/cut/:a:b", "cut")
-#' router_find_handler(r2, "/cut/\u00e9x")$keys # none: "a" and "b" split the é
+#' router_find_handler(r2, "/cut/\u00e9x")$keys # none: a and b split the é
 #'
 #' # A backtick in a name breaks the glue template:
-#' path_params("/:a\u0060b")$glue # the field ends after "a": glue cannot read it
+#' path_params("/:a\u0060b")$glue # the field ends after a: glue fails
 #' @name router_add_path
 #' @usage router_add_path(router, path, id)
 #' @export router_add_path
@@ -171,7 +173,7 @@ NULL
 #' @param path The path to match, a single string.
 #' @return `NULL` when no pattern matches; otherwise a list with `id`, the
 #'   handler id, `keys`, the names of the pattern's parameters in pattern
-#'   order (unnamed ones as `*1`, `+2`, ...), and `values`, the text each
+#'   order (unnamed ones as \code{*1}, `+2`, ...), and `values`, the text each
 #'   parameter captured. `keys` and `values` have the same length, 0 for a
 #'   pattern without parameters.
 #' @examples

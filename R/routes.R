@@ -4,14 +4,14 @@
 #' added, which is also the order of their numbers in the tree drawing (see
 #' [print.BrindleRouter()]).
 #'
-#' Each pattern is shown as it would be written: literal `:`, `*`, `+` and
+#' Each pattern is shown as it would be written: literal \code{:}, \code{*}, \code{+} and
 #' backslashes get their backslash back, and where the parser needs one to
-#' end a parameter name, to keep a `?` from being read as a suffix or to
+#' end a parameter name, to keep a \code{?} from being read as a suffix or to
 #' keep a parameter from forming a whole segment, a backslash is put there
 #' too. Adding the listed patterns, in order, with their ids, to a new router
 #' gives a router with the same routes. A pattern is the one that last set
-#' its route: after `/users/:id` and then `/users/:name`, the listing shows
-#' `/users/:name`.
+#' its route: after \code{/users/:id} and then \code{/users/:name}, the listing shows
+#' \code{/users/:name}.
 #'
 #' The list is read from [format_router()]'s text. A router whose text would
 #' be larger than R's limit for one string (a table about twenty thousand
@@ -24,7 +24,7 @@
 #' @return A data frame with the columns `route`, the route's number (from 0,
 #'   as the tree drawing shows it), `pattern`, the pattern as written, `id`,
 #'   the handler id, and `keys`, a list of the parameter names of each
-#'   pattern, in pattern order (unnamed ones as `*1`, `+2`, ...), as
+#'   pattern, in pattern order (unnamed ones as \code{*1}, `+2`, ...), as
 #'   [router_find_handler()] reports them.
 #' @seealso [print.BrindleRouter()] for the routes at a glance.
 #' @examples

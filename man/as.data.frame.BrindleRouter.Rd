@@ -17,7 +17,7 @@
 A data frame with the columns \code{route}, the route's number (from 0,
 as the tree drawing shows it), \code{pattern}, the pattern as written, \code{id},
 the handler id, and \code{keys}, a list of the parameter names of each
-pattern, in pattern order (unnamed ones as \verb{*1}, \code{+2}, ...), as
+pattern, in pattern order (unnamed ones as \code{*1}, \code{+2}, ...), as
 \code{\link[=router_find_handler]{router_find_handler()}} reports them.
 }
 \description{
@@ -28,12 +28,12 @@ added, which is also the order of their numbers in the tree drawing (see
 \details{
 Each pattern is shown as it would be written: literal \code{:}, \code{*}, \code{+} and
 backslashes get their backslash back, and where the parser needs one to
-end a parameter name, to keep a \verb{?} from being read as a suffix or to
+end a parameter name, to keep a \code{?} from being read as a suffix or to
 keep a parameter from forming a whole segment, a backslash is put there
 too. Adding the listed patterns, in order, with their ids, to a new router
 gives a router with the same routes. A pattern is the one that last set
-its route: after \verb{/users/:id} and then \verb{/users/:name}, the listing shows
-\verb{/users/:name}.
+its route: after \code{/users/:id} and then \code{/users/:name}, the listing shows
+\code{/users/:name}.
 
 The list is read from \code{\link[=format_router]{format_router()}}'s text. A router whose text would
 be larger than R's limit for one string (a table about twenty thousand

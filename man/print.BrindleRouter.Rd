@@ -34,9 +34,9 @@ one longer than the console is wide is cut short, with \code{...}.
 \details{
 With \code{tree = TRUE} the drawing of the route tree follows, as
 \code{\link[=format_router]{format_router()}} gives it. Each line is one node: literal text (in which
-\code{:}, \verb{?} and \code{+} are drawn as \verb{\\:}, \verb{\\?} and \verb{\\+}), or a parameter drawn
-by its kind: \code{:} for \verb{:name}, \verb{?} and \verb{??} for \verb{:name?} within a segment
-and as a whole segment, \code{+}, and \code{*} and \verb{**} for \verb{:name*} or a bare \code{*}
+\code{:}, \code{?} and \code{+} are drawn as \code{\\:}, \code{\\?} and \code{\\+}), or a parameter drawn
+by its kind: \code{:} for \code{:name}, \code{?} and \code{??} for \code{:name?} within a segment
+and as a whole segment, \code{+}, and \code{*} and \code{**} for \code{:name*} or a bare \code{*}
 within a segment and as a whole segment. A bullet and a number mark the
 node where a route ends; the number is the one the listing shows.
 

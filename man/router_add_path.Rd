@@ -94,9 +94,11 @@ router_find_handler(r, "/files/a/b") # NULL, as is "/files/"
 router_add_path(r, "/users/:user_id", "profile")
 as.data.frame(r)[, c("pattern", "id")] # one /users route, now "profile"
 
-# The empty pattern names the text at the root:
-r2 <- create_router(); router_add_path(r2, "/users", "list")
-router_add_path(r2, "", "root"); router_find_handler(r2, "/users")$id # "root"
+# The empty pattern names the text at the root (in a new router):
+r2 <- create_router()
+router_add_path(r2, "/users", "list")
+router_add_path(r2, "", "root")
+router_find_handler(r2, "/users")$id # "root"
 
 # The parameter syntax of other routers is literal text:
 router_add_path(r2, "/books/{id}", "book")
@@ -108,8 +110,8 @@ router_find_handler(r2, "/pair/x/y")$values # "x" and "/y"
 
 # A value cut inside a character drops its pair:
 router_add_path(r2, "/cut/:a:b", "cut")
-router_find_handler(r2, "/cut/\u00e9x")$keys # none: "a" and "b" split the é
+router_find_handler(r2, "/cut/\u00e9x")$keys # none: a and b split the é
 
 # A backtick in a name breaks the glue template:
-path_params("/:a\u0060b")$glue # the field ends after "a": glue cannot read it
+path_params("/:a\u0060b")$glue # the field ends after a: glue fails
 }
