@@ -13,7 +13,12 @@
 #' its route: after \code{/users/:id} and then \code{/users/:name}, the listing shows
 #' \code{/users/:name}.
 #'
-#' The list is read from [format_router()]'s text. A router whose text would
+#' The list is read from [format_router()]'s text, which keeps no bytes
+#' that are not UTF-8 in ids: there each such byte sequence comes back as
+#' the character U+FFFD. Patterns and names come back byte for byte.
+#' Reading takes time in proportion to the number of routes, a few seconds
+#' for a hundred thousand; printing reads only the routes it shows. A
+#' router whose text would
 #' be larger than R's limit for one string (a table about twenty thousand
 #' parameters deep) cannot be listed, and neither can a handle with no router
 #' behind it (see [create_router()]): both are errors.
