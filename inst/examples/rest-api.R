@@ -168,9 +168,17 @@ allowed_methods <- function(path) {
   if ("GET" %in% allowed) append(allowed, "HEAD", after = match("GET", allowed)) else allowed
 }
 
-# The same path with its final "/" removed, or with one added.
+# The same path with its final "/" removed, or with one added. None for
+# "/", nor for a path that starts with "//", which a client would read as
+# the address of another server.
 other_slash_form <- function(path) {
-  if (path == "/") NA_character_ else if (endsWith(path, "/")) sub("/$", "", path) else paste0(path, "/")
+  if (path == "/" || startsWith(path, "//")) {
+    NA_character_
+  } else if (endsWith(path, "/")) {
+    sub("/$", "", path)
+  } else {
+    paste0(path, "/")
+  }
 }
 
 dispatch <- function(req) {
@@ -181,7 +189,8 @@ dispatch <- function(req) {
   if (is.null(found)) {
     other <- other_slash_form(path)
     if (!is.null(router) && !is.na(other) && !is.null(router_find_handler(router, other))) {
-      query <- if (length(req$QUERY_STRING) == 1 && nzchar(req$QUERY_STRING)) sub("^[?]?", "?", req$QUERY_STRING) else ""
+      query <- req$QUERY_STRING
+      query <- if (length(query) == 1 && nzchar(query)) sub("^[?]?", "?", query) else ""
       # 301 for GET and HEAD; 308 makes other methods keep method and body.
       status <- if (method == "GET") 301L else 308L
       location <- paste0(other, query)
@@ -189,7 +198,8 @@ dispatch <- function(req) {
     }
     allowed <- allowed_methods(path)
     if (length(allowed) > 0) {
-      return(respond(405L, list(error = "method not allowed"), headers = list(Allow = paste(allowed, collapse = ", "))))
+      allow <- list(Allow = paste(allowed, collapse = ", "))
+      return(respond(405L, list(error = "method not allowed"), headers = allow))
     }
     return(respond(404L, list(error = sprintf("no route for '%s'", path))))
   }
