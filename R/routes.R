@@ -202,10 +202,10 @@ bytes_to_text <- function(lists) {
   if (length(lists) == 0L) {
     return(character())
   }
-  ended <- rep.int("0", length(lists))
-  filled <- nzchar(lists)
-  ended[filled] <- paste0(lists[filled], ", 0")
-  bytes <- scan(text = paste(ended, collapse = ", "), what = integer(), sep = ",", quiet = TRUE)
+  # An empty list leaves an empty field, read as NA and dropped.
+  joined <- paste0(paste(lists, collapse = ", 0, "), ", 0")
+  bytes <- scan(text = joined, what = integer(), sep = ",", quiet = TRUE)
+  bytes <- bytes[!is.na(bytes)]
   ends <- bytes == 0L
   separator <- which(tabulate(bytes, 255L) == 0L)[1L]
   if (is.na(separator)) {
