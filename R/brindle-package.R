@@ -5,42 +5,70 @@
 #' together with the values that the pattern's parameters capture.
 #' [create_router()] makes a router, [router_add_path()] adds a pattern,
 #' [router_find_handler()] matches a path, [count_paths()] counts the routes,
-#' and printing a router (or [format_router()]) shows its routes and its tree.
-#' [path_params()] takes one pattern apart, for instance to build a path from
-#' parameter values.
+#' printing a router shows its routes (and, on request, its tree) and
+#' [as.data.frame()] lists them. [path_params()] takes one pattern apart,
+#' for instance to build a path from parameter values.
 #'
 #' @section Patterns:
 #' A pattern is literal text with parameters in it. A named parameter starts
-#' with `:`; its name runs up to the next `-`, `.`, `/`, `:`, `~` or
-#' backslash, or up to one of the suffixes `?`, `+` and `*`, which end the name
-#' and set the parameter's kind. A parameter forms a *whole segment* when a
-#' `/` comes right before it and a `/` or the end of the pattern right after
-#' it. There are six kinds:
+#' with \code{:}; its name runs up to the next \code{-}, \code{.}, \code{/},
+#' \code{:}, \code{~} or backslash, or up to one of the suffixes \code{?},
+#' \code{+} and \code{*}, which end the name and set the parameter's kind. A
+#' parameter forms a *whole segment* when a \code{/} comes right before it
+#' and a \code{/} or the end of the pattern right after it. There are six
+#' kinds:
 #'
-#' | Written as | Kind | Matches | For example |
-#' |---|---|---|---|
-#' | `:name` | Normal | one segment: up to the next `/`, or up to the text that follows it; empty only where text follows | `/users/:id` matches `/users/42` with `id = "42"`, not `/users/` or `/users/42/x` |
-#' | `:name?` within a segment | Optional | as `:name`, or nothing | `/:name?.json` matches `/x.json` and `/.json` (`name = ""`) |
-#' | `:name?` as a whole segment | OptionalSegment | one segment, possibly empty | `/users/:id?` matches `/users/5` and `/users/`, not `/users` |
-#' | `:name+` | OneOrMore | one or more characters, `/` included | `/files/:path+` matches `/files/a/b` with `path = "a/b"`, not `/files/` |
-#' | `:name*` within a segment | ZeroOrMore | zero or more characters, `/` included | `/:name*.gz` matches `/a/b.gz` (`"a/b"`) and `/.gz` (`""`) |
-#' | `:name*` as a whole segment | ZeroOrMoreSegment | the rest of the path, possibly empty | `/files/:path*` matches `/files/a/b` (`"a/b"`) and `/files/` (`""`) |
+#' | Written as | Kind | Matches |
+#' |---|---|---|
+#' | \code{:name} | Normal | one segment, or up to text |
+#' | \code{:name?} in segment | Optional | as \code{:name}, or nothing |
+#' | \code{:name?} as segment | OptionalSegment | one segment, maybe empty |
+#' | \code{:name+} | OneOrMore | one character or more |
+#' | \code{:name*} in segment | ZeroOrMore | any characters |
+#' | \code{:name*} as segment | ZeroOrMoreSegment | the rest, maybe empty |
 #'
-#' A bare `*` or `+` is an unnamed parameter of the same kind as `:name*` or
-#' `:name+`. Unnamed parameters are named by their marker and their place
-#' among the pattern's unnamed parameters: `/+/x/*` has the parameters `+1`
-#' and `*2`.
+#' Only the \code{+} and \code{*} kinds match across a \code{/}; a Normal
+#' parameter with text after it in its segment (\code{/:name.json}) stops
+#' where that text matches.
+#'
+#' For example:
+#'
+#' * \code{/users/:id} matches \code{/users/42} with \code{id = "42"}, but
+#'   not \code{/users/} or \code{/users/42/x}; a Normal parameter is empty
+#'   only where text follows it.
+#' * \code{/:name?.json} matches \code{/x.json} and \code{/.json} (with
+#'   \code{name = ""}).
+#' * \code{/users/:id?} matches \code{/users/5} and \code{/users/}, but not
+#'   \code{/users}.
+#' * \code{/files/:path+} matches \code{/files/a/b} with
+#'   \code{path = "a/b"}, but not \code{/files/}.
+#' * \code{/:name*.gz} matches \code{/a/b.gz} (\code{"a/b"}) and
+#'   \code{/.gz} (\code{""}).
+#' * \code{/files/:path*} matches \code{/files/a/b} (\code{"a/b"}) and
+#'   \code{/files/} (\code{""}).
+#'
+#' A bare \code{*} or \code{+} is an unnamed parameter of the same kind as
+#' \code{:name*} or \code{:name+}. Unnamed parameters are named by their
+#' marker and their place among the pattern's unnamed parameters:
+#' \code{/+/x/*} has the parameters \code{+1} and \code{*2}.
 #'
 #' Parameters can stand inside a segment, with text or other parameters
-#' around them: `/:name.:ext` matches `/report.tar.gz` with `name = "report"`
-#' and `ext = "tar.gz"`, `/:a-:b` matches `/x-y`, and `/:user-id` has one
-#' parameter, `user`, followed by the text `-id`.
+#' around them: \code{/:name.:ext} matches \code{/report.tar.gz} with
+#' \code{name = "report"} and \code{ext = "tar.gz"}, \code{/:a-:b} matches
+#' \code{/x-y}, and \code{/:user-id} has one parameter, \code{user}, followed
+#' by the text \code{-id}.
 #'
-#' Everything else is literal, `?` and `~` included. A backslash makes the
-#' character after it literal: `\:`, `\*`, `\+` and `\\` stand for `:`, `*`,
-#' `+` and a backslash. In R code a backslash is written twice, or the
-#' pattern is written as a raw string: `"/a\\:b"` and \verb{r"(/a\\:b)"} both
-#' match the path `/a:b`.
+#' Everything else is literal, \code{?} and \code{~} included, and so are
+#' other routers' parameter forms: \code{/users/{id}} and \code{/users/<id>}
+#' match only those very paths. A backslash makes the character after it
+#' literal: \code{\\:}, \code{\\*}, \code{\\+} and \code{\\\\} stand for
+#' \code{:}, \code{*}, \code{+} and a backslash. In R code a backslash is
+#' written twice, or the pattern is written as a raw string:
+#' \code{"/a\\\\:b"} and \code{r"(/a\\:b)"} both match the path
+#' \code{/a:b}.
+#'
+#' Some patterns do less than they seem to: see the section "Pitfalls" of
+#' [router_add_path()].
 #'
 #' @section Which route a path reaches:
 #' Lookup walks the tree depth first and takes the first complete match. At
@@ -48,36 +76,80 @@
 #'
 #' 1. the route that ends there, when the path ends there too;
 #' 2. the literal text that continues with the path's next character;
-#' 3. the parameters, by kind: Normal, Optional, OptionalSegment, OneOrMore,
-#'    ZeroOrMore, ZeroOrMoreSegment.
+#' 3. the parameters, by kind: Normal, Optional, OptionalSegment,
+#'    OneOrMore, ZeroOrMore, ZeroOrMoreSegment.
 #'
 #' A parameter that text follows tries its shortest value first. When an
 #' alternative fails further on, lookup backs up and tries the next one; the
 #' first alternative that leads to a complete match wins, even when a later
-#' one would have matched more literally. So `/users/new` takes the path
-#' `/users/new` from `/users/:id`, which still takes `/users/newer`; but with
-#' `/:a-:b` and `/:name.json`, the path `/x-y.json` reaches `/:a-:b`, with
-#' `b = "y.json"`, because `-` comes before `.`.
+#' one would have matched more literally. So \code{/users/new} takes the
+#' path \code{/users/new} from \code{/users/:id}, which still takes
+#' \code{/users/newer}; but with \code{/:a-:b} and \code{/:name.json}, the
+#' path \code{/x-y.json} reaches \code{/:a-:b}, with \code{b = "y.json"},
+#' because \code{-} comes before \code{.}.
 #'
 #' The tree knows a parameter by its kind, not by its name. Patterns that
-#' differ only in their parameter names are one route: adding `/users/:name`
-#' after `/users/:id` replaces that route's handler id and parameter names,
-#' and [count_paths()] stays the same.
+#' differ only in their parameter names are one route: adding
+#' \code{/users/:name} after \code{/users/:id} replaces that route's handler
+#' id and parameter names, and [count_paths()] stays the same.
 #'
 #' A catch-all that some pattern continues after no longer ends a route of
-#' its own: once `/files/*/meta` is added, `/files/*` matches neither
-#' `/files/a/b` nor `/files/`.
+#' its own: once \code{/files/*/meta} is added, \code{/files/*} matches
+#' neither \code{/files/a/b} nor \code{/files/}.
 #'
-#' Between two whole-segment parameters that may be empty (`:name?`,
-#' `:name*` or `*`), the slash may be missing from the path: `/:a?/:b?`
-#' matches `/x` with `a = "x"` and `b = ""`, and `/*/:p*` matches `/x` with
-#' `*1 = ""` and `p = "x"`.
+#' Between two whole-segment parameters that may be empty (\code{:name?},
+#' \code{:name*} or \code{*}), the slash may be missing from the path:
+#' \code{/:a?/:b?} matches \code{/x} with \code{a = "x"} and \code{b = ""},
+#' and \code{/*/:p*} matches \code{/x} with \code{*1 = ""} and
+#' \code{p = "x"}.
 #'
 #' @section Building paths:
 #' [path_params()] turns a pattern into a template for the glue package, in
 #' which every parameter is a field in glue's backtick form, such as
-#' ``{`id`}`` or ``{`*1`}``. Filled with the values a lookup captured, keyed by
-#' the parameter names, it rebuilds the path; see [path_params()].
+#' \code{{`id`}} or \code{{`*1`}}. Filled with the values a lookup captured,
+#' keyed by the parameter names, it rebuilds the path; see [path_params()].
+#'
+#' @section Serving HTTP:
+#' brindle matches paths and knows nothing of HTTP. A web server built on
+#' it meets the same few questions each time; here is one way to answer
+#' them. The example server, `system.file("examples", "rest-api.R", package
+#' = "brindle")`, does all of it and can be read as a recipe.
+#'
+#' *One router per method.* Keep a list of routers named by HTTP method, and
+#' look the path up in the request's one. When it finds nothing, look the
+#' path up in the others: if some of them find it, answer 405 with an
+#' \code{Allow} header that names those methods; if none does, answer 404.
+#'
+#' *HEAD.* Answer HEAD as GET, from the GET router, and send the status and
+#' headers without the body. Name HEAD in \code{Allow} wherever GET is.
+#'
+#' *Trailing slashes.* \code{/books} and \code{/books/} are different paths,
+#' and a pattern matches only the one it is written for. Pick a policy:
+#' either add both forms, or, when a path finds no route but the same path
+#' with its final \code{/} added or removed does, redirect to that form:
+#' answer 301 (for GET and HEAD) or 308 (for other methods, which it makes
+#' keep their method and body) with a \code{Location} header that names
+#' it.
+#'
+#' *Percent-encoding.* Servers hand over the path as it came, still
+#' percent-encoded (httpuv's \code{PATH_INFO} is). Match it as it is, so
+#' that an encoded \code{/} (\code{\%2F}) stays inside its segment, and
+#' decode each captured value with [utils::URLdecode()]; refuse a value that
+#' is then not valid UTF-8. Literal text in a pattern must therefore be
+#' written as the path arrives: a non-ASCII or reserved character in its
+#' encoded form, \code{/caf\%C3\%A9} rather than \code{/café} (see
+#' [utils::URLencode()]).
+#'
+#' *Building links.* Encode each value with
+#' \code{URLencode(value, reserved = TRUE)} before it goes into a template
+#' from [path_params()], so that a \code{/}, \code{?}, \code{#} or space in
+#' a value does not change the path's shape.
+#'
+#' *Errors.* Catch errors in handlers, write them to the server's log and
+#' answer 500 with a body that says nothing of them.
+#'
+#' *Workers.* A router cannot be sent to another process: build it again
+#' in each worker (see [create_router()]).
 #'
 #' @examples
 #' r <- create_router()
@@ -97,7 +169,33 @@
 #' router_add_path(r, "/users/:name", "member")
 #' router_find_handler(r, "/users/42")
 #' count_paths(r)
+#' as.data.frame(r)
+#'
+#' # Serving HTTP: one router per method, 404 or 405 with Allow.
+#' routers <- list(GET = create_router(), DELETE = create_router())
+#' router_add_path(routers$GET, "/books/:id", "get_book")
+#' router_add_path(routers$DELETE, "/books/:id", "delete_book")
+#' answer <- function(method, path) {
+#'   router <- routers[[if (method == "HEAD") "GET" else method]]
+#'   found <- if (!is.null(router)) router_find_handler(router, path)
+#'   if (!is.null(found)) {
+#'     values <- vapply(found$values, utils::URLdecode, "")
+#'     return(list(status = 200L, handler = found$id,
+#'                 args = setNames(as.list(values), found$keys)))
+#'   }
+#'   finds <- function(r) !is.null(router_find_handler(r, path))
+#'   allowed <- names(Filter(finds, routers))
+#'   if ("GET" %in% allowed) allowed <- c(allowed, "HEAD")
+#'   if (length(allowed) == 0) {
+#'     list(status = 404L)
+#'   } else {
+#'     list(status = 405L, allow = paste(allowed, collapse = ", "))
+#'   }
+#' }
+#' answer("GET", "/books/Middlemarch%20II")
+#' answer("PUT", "/books/7")
+#' answer("GET", "/authors")
 #' @seealso [create_router()], [router_add_path()], [router_find_handler()],
 #'   [count_paths()], [format_router()], [print.BrindleRouter()],
-#'   [path_params()]
+#'   [as.data.frame.BrindleRouter()], [path_params()]
 "_PACKAGE"

@@ -11,43 +11,72 @@ it, in a compressed prefix tree, and finds the handler of a concrete path
 together with the values that the pattern's parameters capture.
 \code{\link[=create_router]{create_router()}} makes a router, \code{\link[=router_add_path]{router_add_path()}} adds a pattern,
 \code{\link[=router_find_handler]{router_find_handler()}} matches a path, \code{\link[=count_paths]{count_paths()}} counts the routes,
-and printing a router (or \code{\link[=format_router]{format_router()}}) shows its routes and its tree.
-\code{\link[=path_params]{path_params()}} takes one pattern apart, for instance to build a path from
-parameter values.
+printing a router shows its routes (and, on request, its tree) and
+\code{\link[=as.data.frame]{as.data.frame()}} lists them. \code{\link[=path_params]{path_params()}} takes one pattern apart,
+for instance to build a path from parameter values.
 }
 \section{Patterns}{
 
 A pattern is literal text with parameters in it. A named parameter starts
-with \code{:}; its name runs up to the next \code{-}, \code{.}, \code{/}, \code{:}, \code{~} or
-backslash, or up to one of the suffixes \verb{?}, \code{+} and \code{*}, which end the name
-and set the parameter's kind. A parameter forms a \emph{whole segment} when a
-\code{/} comes right before it and a \code{/} or the end of the pattern right after
-it. There are six kinds:\tabular{llll}{
-   Written as \tab Kind \tab Matches \tab For example \cr
-   \verb{:name} \tab Normal \tab one segment: up to the next \code{/}, or up to the text that follows it; empty only where text follows \tab \verb{/users/:id} matches \verb{/users/42} with \code{id = "42"}, not \verb{/users/} or \verb{/users/42/x} \cr
-   \verb{:name?} within a segment \tab Optional \tab as \verb{:name}, or nothing \tab \verb{/:name?.json} matches \verb{/x.json} and \verb{/.json} (\code{name = ""}) \cr
-   \verb{:name?} as a whole segment \tab OptionalSegment \tab one segment, possibly empty \tab \verb{/users/:id?} matches \verb{/users/5} and \verb{/users/}, not \verb{/users} \cr
-   \verb{:name+} \tab OneOrMore \tab one or more characters, \code{/} included \tab \verb{/files/:path+} matches \verb{/files/a/b} with \code{path = "a/b"}, not \verb{/files/} \cr
-   \verb{:name*} within a segment \tab ZeroOrMore \tab zero or more characters, \code{/} included \tab \verb{/:name*.gz} matches \verb{/a/b.gz} (\code{"a/b"}) and \verb{/.gz} (\code{""}) \cr
-   \verb{:name*} as a whole segment \tab ZeroOrMoreSegment \tab the rest of the path, possibly empty \tab \verb{/files/:path*} matches \verb{/files/a/b} (\code{"a/b"}) and \verb{/files/} (\code{""}) \cr
+with \code{:}; its name runs up to the next \code{-}, \code{.}, \code{/},
+\code{:}, \code{~} or backslash, or up to one of the suffixes \code{?},
+\code{+} and \code{*}, which end the name and set the parameter's kind. A
+parameter forms a \emph{whole segment} when a \code{/} comes right before it
+and a \code{/} or the end of the pattern right after it. There are six
+kinds:\tabular{lll}{
+   Written as \tab Kind \tab Matches \cr
+   \code{:name} \tab Normal \tab one segment, or up to text \cr
+   \code{:name?} in segment \tab Optional \tab as \code{:name}, or nothing \cr
+   \code{:name?} as segment \tab OptionalSegment \tab one segment, maybe empty \cr
+   \code{:name+} \tab OneOrMore \tab one character or more \cr
+   \code{:name*} in segment \tab ZeroOrMore \tab any characters \cr
+   \code{:name*} as segment \tab ZeroOrMoreSegment \tab the rest, maybe empty \cr
 }
 
 
-A bare \code{*} or \code{+} is an unnamed parameter of the same kind as \verb{:name*} or
-\verb{:name+}. Unnamed parameters are named by their marker and their place
-among the pattern's unnamed parameters: \verb{/+/x/*} has the parameters \code{+1}
-and \verb{*2}.
+Only the \code{+} and \code{*} kinds match across a \code{/}; a Normal
+parameter with text after it in its segment (\code{/:name.json}) stops
+where that text matches.
+
+For example:
+\itemize{
+\item \code{/users/:id} matches \code{/users/42} with \code{id = "42"}, but
+not \code{/users/} or \code{/users/42/x}; a Normal parameter is empty
+only where text follows it.
+\item \code{/:name?.json} matches \code{/x.json} and \code{/.json} (with
+\code{name = ""}).
+\item \code{/users/:id?} matches \code{/users/5} and \code{/users/}, but not
+\code{/users}.
+\item \code{/files/:path+} matches \code{/files/a/b} with
+\code{path = "a/b"}, but not \code{/files/}.
+\item \code{/:name*.gz} matches \code{/a/b.gz} (\code{"a/b"}) and
+\code{/.gz} (\code{""}).
+\item \code{/files/:path*} matches \code{/files/a/b} (\code{"a/b"}) and
+\code{/files/} (\code{""}).
+}
+
+A bare \code{*} or \code{+} is an unnamed parameter of the same kind as
+\code{:name*} or \code{:name+}. Unnamed parameters are named by their
+marker and their place among the pattern's unnamed parameters:
+\code{/+/x/*} has the parameters \code{+1} and \code{*2}.
 
 Parameters can stand inside a segment, with text or other parameters
-around them: \verb{/:name.:ext} matches \verb{/report.tar.gz} with \code{name = "report"}
-and \code{ext = "tar.gz"}, \verb{/:a-:b} matches \verb{/x-y}, and \verb{/:user-id} has one
-parameter, \code{user}, followed by the text \code{-id}.
+around them: \code{/:name.:ext} matches \code{/report.tar.gz} with
+\code{name = "report"} and \code{ext = "tar.gz"}, \code{/:a-:b} matches
+\code{/x-y}, and \code{/:user-id} has one parameter, \code{user}, followed
+by the text \code{-id}.
 
-Everything else is literal, \verb{?} and \code{~} included. A backslash makes the
-character after it literal: \verb{\\:}, \verb{\\*}, \verb{\\+} and \verb{\\\\} stand for \code{:}, \code{*},
-\code{+} and a backslash. In R code a backslash is written twice, or the
-pattern is written as a raw string: \code{"/a\\\\:b"} and \verb{r"(/a\\:b)"} both
-match the path \verb{/a:b}.
+Everything else is literal, \code{?} and \code{~} included, and so are
+other routers' parameter forms: \code{/users/{id}} and \code{/users/<id>}
+match only those very paths. A backslash makes the character after it
+literal: \code{\\:}, \code{\\*}, \code{\\+} and \code{\\\\} stand for
+\code{:}, \code{*}, \code{+} and a backslash. In R code a backslash is
+written twice, or the pattern is written as a raw string:
+\code{"/a\\\\:b"} and \code{r"(/a\\:b)"} both match the path
+\code{/a:b}.
+
+Some patterns do less than they seem to: see the section "Pitfalls" of
+\code{\link[=router_add_path]{router_add_path()}}.
 }
 
 \section{Which route a path reaches}{
@@ -57,39 +86,84 @@ each point it tries, in this order:
 \enumerate{
 \item the route that ends there, when the path ends there too;
 \item the literal text that continues with the path's next character;
-\item the parameters, by kind: Normal, Optional, OptionalSegment, OneOrMore,
-ZeroOrMore, ZeroOrMoreSegment.
+\item the parameters, by kind: Normal, Optional, OptionalSegment,
+OneOrMore, ZeroOrMore, ZeroOrMoreSegment.
 }
 
 A parameter that text follows tries its shortest value first. When an
 alternative fails further on, lookup backs up and tries the next one; the
 first alternative that leads to a complete match wins, even when a later
-one would have matched more literally. So \verb{/users/new} takes the path
-\verb{/users/new} from \verb{/users/:id}, which still takes \verb{/users/newer}; but with
-\verb{/:a-:b} and \verb{/:name.json}, the path \verb{/x-y.json} reaches \verb{/:a-:b}, with
-\code{b = "y.json"}, because \code{-} comes before \code{.}.
+one would have matched more literally. So \code{/users/new} takes the
+path \code{/users/new} from \code{/users/:id}, which still takes
+\code{/users/newer}; but with \code{/:a-:b} and \code{/:name.json}, the
+path \code{/x-y.json} reaches \code{/:a-:b}, with \code{b = "y.json"},
+because \code{-} comes before \code{.}.
 
 The tree knows a parameter by its kind, not by its name. Patterns that
-differ only in their parameter names are one route: adding \verb{/users/:name}
-after \verb{/users/:id} replaces that route's handler id and parameter names,
-and \code{\link[=count_paths]{count_paths()}} stays the same.
+differ only in their parameter names are one route: adding
+\code{/users/:name} after \code{/users/:id} replaces that route's handler
+id and parameter names, and \code{\link[=count_paths]{count_paths()}} stays the same.
 
 A catch-all that some pattern continues after no longer ends a route of
-its own: once \verb{/files/*/meta} is added, \verb{/files/*} matches neither
-\verb{/files/a/b} nor \verb{/files/}.
+its own: once \code{/files/*/meta} is added, \code{/files/*} matches
+neither \code{/files/a/b} nor \code{/files/}.
 
-Between two whole-segment parameters that may be empty (\verb{:name?},
-\verb{:name*} or \code{*}), the slash may be missing from the path: \verb{/:a?/:b?}
-matches \verb{/x} with \code{a = "x"} and \code{b = ""}, and \verb{/*/:p*} matches \verb{/x} with
-\verb{*1 = ""} and \code{p = "x"}.
+Between two whole-segment parameters that may be empty (\code{:name?},
+\code{:name*} or \code{*}), the slash may be missing from the path:
+\code{/:a?/:b?} matches \code{/x} with \code{a = "x"} and \code{b = ""},
+and \code{/*/:p*} matches \code{/x} with \code{*1 = ""} and
+\code{p = "x"}.
 }
 
 \section{Building paths}{
 
 \code{\link[=path_params]{path_params()}} turns a pattern into a template for the glue package, in
 which every parameter is a field in glue's backtick form, such as
-\code{{`id`}} or \code{{`*1`}}. Filled with the values a lookup captured, keyed by
-the parameter names, it rebuilds the path; see \code{\link[=path_params]{path_params()}}.
+\code{{`id`}} or \code{{`*1`}}. Filled with the values a lookup captured,
+keyed by the parameter names, it rebuilds the path; see \code{\link[=path_params]{path_params()}}.
+}
+
+\section{Serving HTTP}{
+
+brindle matches paths and knows nothing of HTTP. A web server built on
+it meets the same few questions each time; here is one way to answer
+them. The example server, \code{system.file("examples", "rest-api.R", package = "brindle")}, does all of it and can be read as a recipe.
+
+\emph{One router per method.} Keep a list of routers named by HTTP method, and
+look the path up in the request's one. When it finds nothing, look the
+path up in the others: if some of them find it, answer 405 with an
+\code{Allow} header that names those methods; if none does, answer 404.
+
+\emph{HEAD.} Answer HEAD as GET, from the GET router, and send the status and
+headers without the body. Name HEAD in \code{Allow} wherever GET is.
+
+\emph{Trailing slashes.} \code{/books} and \code{/books/} are different paths,
+and a pattern matches only the one it is written for. Pick a policy:
+either add both forms, or, when a path finds no route but the same path
+with its final \code{/} added or removed does, redirect to that form:
+answer 301 (for GET and HEAD) or 308 (for other methods, which it makes
+keep their method and body) with a \code{Location} header that names
+it.
+
+\emph{Percent-encoding.} Servers hand over the path as it came, still
+percent-encoded (httpuv's \code{PATH_INFO} is). Match it as it is, so
+that an encoded \code{/} (\code{\%2F}) stays inside its segment, and
+decode each captured value with \code{\link[utils:URLencode]{utils::URLdecode()}}; refuse a value that
+is then not valid UTF-8. Literal text in a pattern must therefore be
+written as the path arrives: a non-ASCII or reserved character in its
+encoded form, \code{/caf\%C3\%A9} rather than \code{/café} (see
+\code{\link[utils:URLencode]{utils::URLencode()}}).
+
+\emph{Building links.} Encode each value with
+\code{URLencode(value, reserved = TRUE)} before it goes into a template
+from \code{\link[=path_params]{path_params()}}, so that a \code{/}, \code{?}, \code{#} or space in
+a value does not change the path's shape.
+
+\emph{Errors.} Catch errors in handlers, write them to the server's log and
+answer 500 with a body that says nothing of them.
+
+\emph{Workers.} A router cannot be sent to another process: build it again
+in each worker (see \code{\link[=create_router]{create_router()}}).
 }
 
 \examples{
@@ -110,11 +184,37 @@ router_find_handler(r, "/users/42/")
 router_add_path(r, "/users/:name", "member")
 router_find_handler(r, "/users/42")
 count_paths(r)
+as.data.frame(r)
+
+# Serving HTTP: one router per method, 404 or 405 with Allow.
+routers <- list(GET = create_router(), DELETE = create_router())
+router_add_path(routers$GET, "/books/:id", "get_book")
+router_add_path(routers$DELETE, "/books/:id", "delete_book")
+answer <- function(method, path) {
+  router <- routers[[if (method == "HEAD") "GET" else method]]
+  found <- if (!is.null(router)) router_find_handler(router, path)
+  if (!is.null(found)) {
+    values <- vapply(found$values, utils::URLdecode, "")
+    return(list(status = 200L, handler = found$id,
+                args = setNames(as.list(values), found$keys)))
+  }
+  finds <- function(r) !is.null(router_find_handler(r, path))
+  allowed <- names(Filter(finds, routers))
+  if ("GET" \%in\% allowed) allowed <- c(allowed, "HEAD")
+  if (length(allowed) == 0) {
+    list(status = 404L)
+  } else {
+    list(status = 405L, allow = paste(allowed, collapse = ", "))
+  }
+}
+answer("GET", "/books/Middlemarch\%20II")
+answer("PUT", "/books/7")
+answer("GET", "/authors")
 }
 \seealso{
 \code{\link[=create_router]{create_router()}}, \code{\link[=router_add_path]{router_add_path()}}, \code{\link[=router_find_handler]{router_find_handler()}},
 \code{\link[=count_paths]{count_paths()}}, \code{\link[=format_router]{format_router()}}, \code{\link[=print.BrindleRouter]{print.BrindleRouter()}},
-\code{\link[=path_params]{path_params()}}
+\code{\link[=as.data.frame.BrindleRouter]{as.data.frame.BrindleRouter()}}, \code{\link[=path_params]{path_params()}}
 }
 \author{
 \strong{Maintainer}: brindle authors \email{brindle@example.org}

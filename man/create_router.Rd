@@ -12,9 +12,20 @@ A router, an external pointer of class \code{BrindleRouter}.
 \description{
 Makes a new, empty router. A router is a reference: R copies of it refer
 to the same router, and a route added through one copy is seen through
-all. It lives in memory only: a router saved with \code{\link[=saveRDS]{saveRDS()}} or
-\code{\link[=save]{save()}} comes back without its routes and cannot be used (it prints as
-one line that says so).
+all.
+}
+\details{
+A router lives in the memory of the R process that made it. R does not
+save it: a router saved with \code{\link[=saveRDS]{saveRDS()}} or \code{\link[=save]{save()}}, or sent to another
+process (a PSOCK cluster worker of the parallel package, a future, a
+callr or mirai child), arrives as a handle with nothing behind it. It
+prints as two lines that say so, and every function of the package
+refuses it with the error
+\code{expected non-null pointer in externalptr, instead ExternalPtr.set_class(["BrindleRouter"])}.
+Send the routes instead (a data frame from \code{\link[=as.data.frame]{as.data.frame()}}, or the
+code that adds them), and build the router again in the process that
+uses it, as the examples show. A forked worker (\code{\link[parallel:mclapply]{parallel::mclapply()}})
+shares the parent's memory and can use its routers.
 }
 \examples{
 r <- create_router()
@@ -25,6 +36,28 @@ r2 <- r
 router_add_path(r2, "/about", "about")
 count_paths(r)
 r
+
+# A router does not survive being saved, or sent to another process.
+copy <- unserialize(serialize(r, NULL))
+copy
+try(router_find_handler(copy, "/about"))
+
+# So send a function that builds it, and call that in the worker.
+build_router <- function() {
+  r <- create_router()
+  brindle::router_add_path(r, "/users/:id", "user")
+  r
+}
+\donttest{
+cluster <- parallel::makeCluster(1)
+invisible(parallel::clusterEvalQ(cluster, library(brindle)))
+parallel::clusterExport(cluster, "build_router")
+invisible(parallel::clusterEvalQ(cluster, router <- build_router()))
+parallel::parLapply(cluster, c("/users/1", "/users/2"), function(path) {
+  router_find_handler(router, path)$values
+})
+parallel::stopCluster(cluster)
+}
 }
 \seealso{
 \code{\link[=router_add_path]{router_add_path()}} to add routes, \code{\link[=router_find_handler]{router_find_handler()}} to

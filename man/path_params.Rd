@@ -19,21 +19,43 @@ parameters and a version of the path formatted for glue string
 interpolation.
 }
 \details{
-The template is meant for the glue package: every parameter, whatever its
-kind, becomes a field in glue's backtick form, \code{{`name`}}, so that
-names glue would not take as plain R names, such as \verb{*1} or \code{+2}, work as
-well. Filled with the values that \code{\link[=router_find_handler]{router_find_handler()}} captured, keyed
-by the parameter names, the template rebuilds the path: for patterns whose
-parameters are all of the plain \verb{:name} kind, finding a path and then
-filling the template gives back the same path. Keep two things in mind:
-values are paired with fields by name, so a pattern that uses one name
-twice (\verb{/:a/:a}) gets one value in both places (glue takes the last one
-of that name); and literal braces
-in a pattern pass into the template unchanged, where glue reads them as
-fields of their own.
+\code{path_params()} parses the pattern as \code{\link[=router_add_path]{router_add_path()}} does, without a
+router. \code{keys} lists the parameters in pattern order, each under the name
+\code{\link[=router_find_handler]{router_find_handler()}} reports for it: the written name of a named
+parameter (which may be empty, as in \code{/users/:}), and \code{*1},
+\code{+2}, ... for unnamed ones, numbered by their place among the
+unnamed parameters. A name used twice is listed twice. The suffix that
+sets a parameter's kind is not part of its name: \code{/files/:path*}
+has the key \code{path}.
+
+\code{glue} is the pattern with every parameter, whatever its kind, replaced
+by a field in glue's backtick form, \code{{`name`}}, so that names glue
+would not take as plain R names, such as \code{*1} or \code{+2}, work as
+well. Literal text stays as written, escapes included, so the template
+of \code{/a\\:b/:id} is \code{/a\\:b/{`id`}}; only patterns without
+escapes give a template that is also a path.
+
+Filled with the values that \code{\link[=router_find_handler]{router_find_handler()}} captured, keyed by
+the parameter names, the template rebuilds the path: for patterns whose
+parameters are all of the plain \code{:name} kind, finding a path and then
+filling the template gives back the same path. To build a link from
+values of your own, encode each with
+\code{utils::URLencode(value, reserved = TRUE)} first, so that a
+\code{/}, \code{?}, \code{#} or space in a value stays inside its
+segment; a server that decodes captured values with
+\code{\link[utils:URLencode]{utils::URLdecode()}} then gets the value back.
+
+Keep three things in mind: values are paired with fields by name, so a
+pattern that uses one name twice (\code{/:a/:a}) gets one value in both
+places (glue takes the last one of that name); a name that holds a
+backtick (\samp{/:a`b}) ends its field early, and glue fails or reads
+something else; and literal braces in a pattern pass into the template
+unchanged, where glue reads them as fields of their own.
 }
 \examples{
 path_params("/reports/:name.:ext")
+path_params("/files/:path*")
+path_params("/+/x/*")
 
 \dontshow{if (requireNamespace("glue", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 # Rebuilding a path from the values a lookup captured.
@@ -44,8 +66,16 @@ found <- router_find_handler(r, "/users/ada/posts/7")
 values <- setNames(as.list(found$values), found$keys)
 glue::glue_data(values, path_params(pattern)$glue)
 
-# Or build a new path from values of your own.
-glue::glue_data(list(user = "grace", post = "12"), path_params(pattern)$glue)
+# Or build a new path from values of your own, encoded first.
+mine <- list(user = "grace hopper", post = "notes/1")
+encoded <- lapply(mine, utils::URLencode, reserved = TRUE)
+link <- glue::glue_data(encoded, path_params(pattern)$glue)
+link
+utils::URLdecode(router_find_handler(r, link)$values)
 \dontshow{\}) # examplesIf}
 path_params("/users/:user/assets/*")
+}
+\seealso{
+\code{\link[=router_find_handler]{router_find_handler()}} for the values a path captures,
+\link{brindle} for the pattern language.
 }

@@ -5,36 +5,47 @@
 \alias{format.BrindleRouter}
 \title{Show a router at the console}
 \usage{
-\method{print}{BrindleRouter}(x, ...)
+\method{print}{BrindleRouter}(x, n = 20L, tree = FALSE, ...)
 
-\method{format}{BrindleRouter}(x, ...)
+\method{format}{BrindleRouter}(x, n = 20L, tree = FALSE, ...)
 }
 \arguments{
 \item{x}{A router made by \code{\link[=create_router]{create_router()}}.}
 
+\item{n}{How many routes to show at most.}
+
+\item{tree}{Whether to add the drawing of the route tree.}
+
 \item{...}{Not used.}
 }
 \value{
-\code{format()}: a single string. \code{print()}: \code{x}, invisibly.
+\code{format()}: a character vector, one element a line. \code{print()}:
+\code{x}, invisibly.
 }
 \description{
-\code{format()} gives a router's text, exactly as \code{\link[=format_router]{format_router()}} does: one
-header line that lists every route with its handler id and the tokens of
-its pattern, then a drawing of the route tree. \code{print()}, which R calls
-when a router is shown at the console, writes that text out.
+Printing a router shows how many routes it has and then its routes, one a
+line: the route's number, its pattern as written (see
+\code{\link[=as.data.frame.BrindleRouter]{as.data.frame.BrindleRouter()}}) and its handler id, in the order in which
+the routes were first added. After \code{n} routes the rest are only counted;
+\code{\link[=as.data.frame]{as.data.frame()}} lists them all. A pattern or id that is empty, holds
+control characters or is not valid UTF-8 is shown quoted, with escapes;
+one longer than the console is wide is cut short, with \code{...}.
 }
 \details{
-In the drawing each line is one node of the tree: literal text, or a
-parameter drawn by its kind (\code{:} for \verb{:name}, \verb{?} and \verb{??} for \verb{:name?}
-within a segment and as a whole segment, \code{+}, and \code{*} and \verb{**} for
-\verb{:name*} or a bare \code{*} within a segment and as a whole segment). A bullet
-and a number mark the node where a route ends; the number is the route's
-place in the header, counted from 0.
+With \code{tree = TRUE} the drawing of the route tree follows, as
+\code{\link[=format_router]{format_router()}} gives it. Each line is one node: literal text (in which
+\code{:}, \code{?} and \code{+} are drawn as \code{\\:}, \code{\\?} and \code{\\+}), or a parameter drawn
+by its kind: \code{:} for \code{:name}, \code{?} and \code{??} for \code{:name?} within a segment
+and as a whole segment, \code{+}, and \code{*} and \code{**} for \code{:name*} or a bare \code{*}
+within a segment and as a whole segment. A bullet and a number mark the
+node where a route ends; the number is the one the listing shows.
 
-A router lives in memory only. A handle restored from a file (with
-\code{\link[=readRDS]{readRDS()}} or \code{\link[=load]{load()}}) has no router behind it, and every other function
-of the package refuses it with an error; \code{format()} and \code{print()} give one
-line that says so instead.
+Printing never fails for a router: a handle with no router behind it
+(restored from a file, or sent to another R process; see
+\code{\link[=create_router]{create_router()}}) prints two lines that say so, and a router whose text
+would be too long for one R string (a table some twenty thousand
+parameters deep) prints its count of routes and says that they cannot be
+listed.
 }
 \examples{
 r <- create_router()
@@ -42,6 +53,8 @@ router_add_path(r, "/users/:id", "user")
 router_add_path(r, "/users/:id/posts", "posts")
 router_add_path(r, "/files/*", "file")
 r
+print(r, tree = TRUE)
+print(r, n = 1)
 
 # Routers are not saved with R objects.
 file <- tempfile(fileext = ".rds")
@@ -50,6 +63,6 @@ readRDS(file)
 unlink(file)
 }
 \seealso{
-\code{\link[=format_router]{format_router()}}, which gives the same text but fails for a
-restored handle.
+\code{\link[=format_router]{format_router()}} for the router's full text,
+\code{\link[=as.data.frame.BrindleRouter]{as.data.frame.BrindleRouter()}} for its routes as a data frame.
 }

@@ -21,7 +21,8 @@ left as it was.
 \description{
 Stores a path pattern with the id of the handler that serves it. Patterns
 are written in the language described in \link{brindle}: literal text with
-parameters such as \verb{:id}, \verb{:id?}, \verb{:path*} or a bare \code{*}.
+parameters such as \code{:id}, \code{:id?}, \code{:path*} or a bare
+\code{*}.
 }
 \details{
 Adding a pattern that reaches the same route as an existing one replaces
@@ -30,6 +31,49 @@ number of routes. That happens for the same pattern, and for a pattern
 that differs only in its parameter names: the route tree knows parameters
 by their kind, not by their names.
 }
+\section{Pitfalls}{
+
+Every text is a valid pattern, so a mistake in a pattern is never an
+error; it is a route that does something else. Each of these is shown
+with two lines in the examples.
+\itemize{
+\item \emph{A catch-all that another pattern continues stops matching on its
+own.} After \code{/files/*} and \code{/files/*/meta}, the paths
+\code{/files/a/b} and \code{/files/} find nothing: the catch-all now
+leads on to \code{/meta}. Use \code{/files/:name/meta} for the longer
+route, or put it under another prefix.
+\item \emph{A pattern that differs only in its names replaces the route.}
+\code{/users/:name} after \code{/users/:id} leaves one route, with the
+later id and the name \code{name}. Check \code{\link[=as.data.frame]{as.data.frame()}} of the
+router, or \code{\link[=count_paths]{count_paths()}}, after adding routes that look alike.
+\item \emph{The empty pattern is the first literal text at the root, not the
+empty path.} It ends at the tree's root, whose text is what every
+pattern added so far begins with: after \code{/users}, adding
+\code{""} replaces the route of \code{/users}. Start every pattern
+with \code{/}, and match \code{/} with the pattern \code{/}. Other
+routers' parameter forms are no parameters here either:
+\code{/users/{id}} and \code{/users/<id>} are literal text, and
+\code{/users/:} is a parameter with the empty name.
+\item \emph{A \code{:name} right before another parameter takes one byte.} In
+\code{/:a:b} the first parameter takes the shortest value it can, one
+byte, and the next one takes the rest; if that is \code{+} or
+\code{*} kind, the rest may start with \code{/}: \code{/:a:b+}
+matches \code{/x/y} with \code{a = "x"} and \code{b = "/y"}. Put
+literal text between parameters (\code{/:a-:b}).
+\item \emph{A value that is not valid UTF-8 drops its pair.} A value cut inside a
+multi-byte character, such as the one byte of \code{/:a:b} on
+\code{/é}, is left out of \code{keys} and \code{values} of
+\code{\link[=router_find_handler]{router_find_handler()}}, and so is a parameter whose name is not
+valid UTF-8: the result can have fewer pairs than the pattern has
+parameters. Match pairs by name, not by place.
+\item \emph{Some names break a glue template.} \code{\link[=path_params]{path_params()}} writes each
+parameter as \code{{`name`}}; a name holding a backtick (as in
+\samp{/:a`b}) ends that field early, and glue fails or reads
+something else. Literal braces in a pattern become glue fields too.
+Keep names to letters, digits and \code{_}.
+}
+}
+
 \examples{
 r <- create_router()
 router_add_path(r, "/users/:id", "user")
@@ -40,4 +84,34 @@ count_paths(r)
 router_add_path(r, "/users/:name", "member")
 count_paths(r)
 router_find_handler(r, "/users/ada")
+
+# Pitfalls, two lines each.
+# A catch-all that another pattern continues:
+router_add_path(r, "/files/*/meta", "meta")
+router_find_handler(r, "/files/a/b") # NULL, as is "/files/"
+
+# A pattern that differs only in names (as above):
+router_add_path(r, "/users/:user_id", "profile")
+as.data.frame(r)[, c("pattern", "id")] # one /users route, now "profile"
+
+# The empty pattern names the text at the root (in a new router):
+r2 <- create_router()
+router_add_path(r2, "/users", "list")
+router_add_path(r2, "", "root")
+router_find_handler(r2, "/users")$id # "root"
+
+# The parameter syntax of other routers is literal text:
+router_add_path(r2, "/books/{id}", "book")
+router_find_handler(r2, "/books/7") # NULL: the braces are literal text
+
+# A parameter right before another takes one byte:
+router_add_path(r2, "/pair/:a:b+", "pair")
+router_find_handler(r2, "/pair/x/y")$values # "x" and "/y"
+
+# A value cut inside a character drops its pair:
+router_add_path(r2, "/cut/:a:b", "cut")
+router_find_handler(r2, "/cut/\u00e9x")$keys # none: a and b split the é
+
+# A backtick in a name breaks the glue template:
+path_params("/:a\u0060b")$glue # the field ends after a: glue fails
 }

@@ -14,7 +14,7 @@ router_find_handler(router, path)
 \value{
 \code{NULL} when no pattern matches; otherwise a list with \code{id}, the
 handler id, \code{keys}, the names of the pattern's parameters in pattern
-order (unnamed ones as \verb{*1}, \code{+2}, ...), and \code{values}, the text each
+order (unnamed ones as \code{*1}, \code{+2}, ...), and \code{values}, the text each
 parameter captured. \code{keys} and \code{values} have the same length, 0 for a
 pattern without parameters.
 }

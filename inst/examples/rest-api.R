@@ -2,8 +2,16 @@
 #
 # Each HTTP method has a router of its own. A route's handler id names one of
 # the functions in `handlers`, and the values the route's parameters capture
-# reach that function as arguments of the same names. A path that no router
-# knows gets 404; one that another method's router knows gets 405.
+# reach that function, percent-decoded, as arguments of the same names. The
+# answers follow the recipe in the "Serving HTTP" section of ?brindle:
+# - a path that no router knows gets 404; one that another method's router
+#   knows gets 405, with an Allow header that names those methods;
+# - HEAD is answered as GET, with the same headers and no body;
+# - a path that differs from a route only by a final "/" is redirected
+#   (301, or 308 for methods other than GET and HEAD) to the form that has
+#   the route;
+# - an error in a handler is written to the server's log (standard error)
+#   and answered with a 500 that says nothing of it.
 #
 # Run it with
 #   Rscript rest-api.R [port] [host]
@@ -11,9 +19,13 @@
 # prints the address it listens on and serves until interrupted. Then try:
 #   curl http://127.0.0.1:8080/books
 #   curl http://127.0.0.1:8080/books/1.txt
+#   curl -I http://127.0.0.1:8080/books/1
+#   curl -i http://127.0.0.1:8080/books/
 #   curl http://127.0.0.1:8080/authors/George%20Eliot/books
 #   curl --data 'Adam Bede' http://127.0.0.1:8080/authors/George%20Eliot/books
 #   curl -X DELETE http://127.0.0.1:8080/books/2
+# Sourced with the option rest_api.serve set to FALSE, it defines everything
+# and serves nothing; `serve(port, host)` then starts it.
 
 library(brindle)
 
@@ -44,8 +56,10 @@ shelf$books <- data.frame(
 shelf$next_id <- 4L
 
 handlers <- list(
+  # The routers list their own routes.
   index = function() {
-    respond(200L, as.list(unlist(Map(paste, names(routes), lapply(routes, names)), use.names = FALSE)))
+    listed <- lapply(names(routers), function(method) paste(method, as.data.frame(routers[[method]])$pattern))
+    respond(200L, as.list(unlist(listed)))
   },
   list_books = function() respond(200L, book_list(shelf$books)),
   get_book = function(id) with_book(id, function(book) respond(200L, book)),
@@ -148,14 +162,44 @@ respond <- function(status, body = NULL, headers = list()) {
   list(status = status, headers = headers, body = charToRaw(enc2utf8(text)))
 }
 
+# The methods whose routers know the path; GET brings HEAD with it.
+allowed_methods <- function(path) {
+  allowed <- names(Filter(function(r) !is.null(router_find_handler(r, path)), routers))
+  if ("GET" %in% allowed) append(allowed, "HEAD", after = match("GET", allowed)) else allowed
+}
+
+# The same path with its final "/" removed, or with one added. None for
+# "/", nor for a path that starts with "//", which a client would read as
+# the address of another server.
+other_slash_form <- function(path) {
+  if (path == "/" || startsWith(path, "//")) {
+    NA_character_
+  } else if (endsWith(path, "/")) {
+    sub("/$", "", path)
+  } else {
+    paste0(path, "/")
+  }
+}
+
 dispatch <- function(req) {
   path <- req$PATH_INFO
-  router <- routers[[req$REQUEST_METHOD]]
+  method <- if (req$REQUEST_METHOD == "HEAD") "GET" else req$REQUEST_METHOD
+  router <- routers[[method]]
   found <- if (!is.null(router)) router_find_handler(router, path)
   if (is.null(found)) {
-    allowed <- names(Filter(function(r) !is.null(router_find_handler(r, path)), routers))
+    other <- other_slash_form(path)
+    if (!is.null(router) && !is.na(other) && !is.null(router_find_handler(router, other))) {
+      query <- req$QUERY_STRING
+      query <- if (length(query) == 1 && nzchar(query)) sub("^[?]?", "?", query) else ""
+      # 301 for GET and HEAD; 308 makes other methods keep method and body.
+      status <- if (method == "GET") 301L else 308L
+      location <- paste0(other, query)
+      return(respond(status, list(location = location), headers = list(Location = location)))
+    }
+    allowed <- allowed_methods(path)
     if (length(allowed) > 0) {
-      return(respond(405L, list(error = "method not allowed"), headers = list(Allow = paste(allowed, collapse = ", "))))
+      allow <- list(Allow = paste(allowed, collapse = ", "))
+      return(respond(405L, list(error = "method not allowed"), headers = allow))
     }
     return(respond(404L, list(error = sprintf("no route for '%s'", path))))
   }
@@ -169,8 +213,26 @@ dispatch <- function(req) {
   do.call(handler, args)
 }
 
+# HEAD gets GET's status and headers, with the length of the body it would
+# have had, and no body.
+without_body <- function(response) {
+  if (!is.null(response$body)) {
+    response$headers[["Content-Length"]] <- as.character(length(response$body))
+    response$body <- NULL
+  }
+  response
+}
+
 app <- list(call = function(req) {
-  tryCatch(dispatch(req), error = function(e) respond(500L, list(error = conditionMessage(e))))
+  response <- tryCatch(dispatch(req), error = function(e) {
+    # The error's text is for the log, not for the client.
+    message(sprintf(
+      "%s %s %s: %s", format(Sys.time(), "%Y-%m-%dT%H:%M:%S"),
+      req$REQUEST_METHOD, req$PATH_INFO, conditionMessage(e)
+    ))
+    respond(500L, list(error = "internal server error"))
+  })
+  if (req$REQUEST_METHOD == "HEAD") without_body(response) else response
 })
 
 # Port 0: try random unprivileged ports until one is free.
@@ -188,16 +250,21 @@ start_server <- function(host, port) {
   stop("found no free port")
 }
 
-args <- commandArgs(trailingOnly = TRUE)
-port <- if (length(args) >= 1) suppressWarnings(as.integer(args[[1]])) else 8080L
-host <- if (length(args) >= 2) args[[2]] else "127.0.0.1"
-if (is.na(port) || port < 0L || port > 65535L) stop("the port must be a number from 0 to 65535")
+serve <- function(port = 8080L, host = "127.0.0.1") {
+  server <- start_server(host, port)
+  cat(sprintf("Listening on http://%s:%d\n", host, server$getPort()))
+  flush(stdout())
+  tryCatch(
+    repeat httpuv::service(1000),
+    interrupt = function(e) cat("Stopped\n"),
+    finally = httpuv::stopServer(server)
+  )
+}
 
-server <- start_server(host, port)
-cat(sprintf("Listening on http://%s:%d\n", host, server$getPort()))
-flush(stdout())
-tryCatch(
-  repeat httpuv::service(1000),
-  interrupt = function(e) cat("Stopped\n"),
-  finally = httpuv::stopServer(server)
-)
+if (!isFALSE(getOption("rest_api.serve"))) {
+  args <- commandArgs(trailingOnly = TRUE)
+  port <- if (length(args) >= 1) suppressWarnings(as.integer(args[[1]])) else 8080L
+  host <- if (length(args) >= 2) args[[2]] else "127.0.0.1"
+  if (is.na(port) || port < 0L || port > 65535L) stop("the port must be a number from 0 to 65535")
+  serve(port, host)
+}

@@ -3,11 +3,19 @@
 # so a request from this process to a server in this process would wait
 # forever.
 
-start_example_app <- function() {
-  app <- system.file("examples", "rest-api.R", package = "brindle")
+example_app <- function() system.file("examples", "rest-api.R", package = "brindle")
+
+# With `code`, the app is sourced without serving, `code` runs, and then the
+# app serves.
+start_example_app <- function(code = NULL) {
+  args <- if (is.null(code)) {
+    c(example_app(), "0")
+  } else {
+    c("-e", sprintf("options(rest_api.serve = FALSE); source('%s'); %s; serve(0L)", example_app(), code))
+  }
   # R_TESTS would make the child read R CMD check's startup file.
   processx::process$new(
-    file.path(R.home("bin"), "Rscript"), c(app, "0"),
+    file.path(R.home("bin"), "Rscript"), args,
     stdout = "|", stderr = "2>&1", env = c("current", R_TESTS = ""), cleanup = TRUE
   )
 }
@@ -30,7 +38,11 @@ wait_for_address <- function(server, seconds = 60) {
 }
 
 http <- function(method, url, body = NULL) {
-  handle <- curl::new_handle(customrequest = method, timeout = 10, connecttimeout = 5, noproxy = "*")
+  handle <- curl::new_handle(
+    customrequest = method, followlocation = FALSE, timeout = 10, connecttimeout = 5, noproxy = "*"
+  )
+  # Without nobody, curl would wait for the body that HEAD's Content-Length announces.
+  if (method == "HEAD") curl::handle_setopt(handle, nobody = TRUE)
   if (!is.null(body)) curl::handle_setopt(handle, postfields = body)
   response <- curl::curl_fetch_memory(url, handle = handle)
   headers <- curl::parse_headers_list(response$headers)
@@ -38,13 +50,14 @@ http <- function(method, url, body = NULL) {
     status = response$status_code,
     body = rawToChar(response$content),
     location = headers$location,
-    allow = headers$allow
+    allow = headers$allow,
+    length = headers$`content-length`
   )
 }
 
-exchange <- function(method, path, status, body, send = NULL, location = NULL, allow = NULL) {
+exchange <- function(method, path, status, body, send = NULL, location = NULL, allow = NULL, length = NULL) {
   list(method = method, path = path, send = send,
-       expected = list(status = status, body = body, location = location, allow = allow))
+       expected = list(status = status, body = body, location = location, allow = allow, length = length))
 }
 
 book_json <- function(id, title, author) sprintf('{"id":%d,"title":"%s","author":"%s"}', id, title, author)
@@ -65,6 +78,15 @@ test_that("the example REST API routes real requests through brindle", {
   exchanges <- list(
     exchange("GET", "/books", 200L, sprintf("[%s,%s,%s]\n", middlemarch, silas, bleak)),
     exchange("GET", "/books/2", 200L, paste0(silas, "\n")),
+    # HEAD: GET's status and headers, no body.
+    exchange("HEAD", "/books/2", 200L, "", length = as.character(nchar(silas) + 1L)),
+    exchange("HEAD", "/books/9", 404L, "", length = "24"),
+    # One final "/" more or less than a route: redirected to the route.
+    exchange("GET", "/books/", 301L, "{\"location\":\"/books\"}\n", location = "/books"),
+    exchange("HEAD", "/books/", 301L, "", location = "/books", length = "22"),
+    exchange("GET", "/books/2/?x=1", 301L, "{\"location\":\"/books/2?x=1\"}\n", location = "/books/2?x=1"),
+    exchange("POST", "/authors/Jane%20Austen/books/", 308L,
+             "{\"location\":\"/authors/Jane%20Austen/books\"}\n", location = "/authors/Jane%20Austen/books"),
     exchange("GET", "/books/2.txt", 200L, "Silas Marner by George Eliot\n"),
     exchange("GET", "/books/2.json", 200L, paste0(silas, "\n")),
     exchange("GET", "/books/2.xml", 404L, "{\"error\":\"no format 'xml'\"}\n"),
@@ -80,7 +102,9 @@ test_that("the example REST API routes real requests through brindle", {
     exchange("GET", "/authors/George%20Eliot/books", 200L, sprintf("[%s,%s,%s]\n", middlemarch, silas, adam)),
     exchange("DELETE", "/books/2", 204L, ""),
     exchange("GET", "/books/2", 404L, "{\"error\":\"no book '2'\"}\n"),
-    exchange("PUT", "/books/1", 405L, "{\"error\":\"method not allowed\"}\n", allow = "GET, DELETE"),
+    exchange("PUT", "/books/1", 405L, "{\"error\":\"method not allowed\"}\n", allow = "GET, HEAD, DELETE"),
+    exchange("PUT", "/authors/x/books", 405L, "{\"error\":\"method not allowed\"}\n", allow = "GET, HEAD, POST"),
+    exchange("DELETE", "/books/1/", 308L, "{\"location\":\"/books/1\"}\n", location = "/books/1"),
     exchange("GET", "/books/1/pages", 404L, "{\"error\":\"no route for '/books/1/pages'\"}\n"),
     exchange("GET", "/", 200L, paste0(
       '["GET /","GET /books","GET /books/:id","GET /books/:id.:format","GET /authors/:author/books",',
@@ -94,4 +118,32 @@ test_that("the example REST API routes real requests through brindle", {
 
   server$kill()
   expect_false(server$is_alive())
+})
+
+test_that("the example answers a failing handler with a 500 that keeps the error to its log", {
+  skip_if_not_installed("httpuv")
+  skip_if_not_installed("curl")
+  skip_if_not_installed("processx")
+  server <- start_example_app(paste(
+    "router_add_path(routers$GET, '/boom', 'boom')",
+    "handlers$boom <- function() stop('disk full at /srv/secret/shelf.db')",
+    sep = "; "
+  ))
+  on.exit(server$kill(), add = TRUE)
+  address <- wait_for_address(server)
+
+  body <- "{\"error\":\"internal server error\"}\n"
+  expect_identical(http("GET", paste0(address, "/boom")), list(
+    status = 500L, body = body, location = NULL, allow = NULL, length = NULL
+  ))
+  expect_identical(http("HEAD", paste0(address, "/boom")), list(
+    status = 500L, body = "", location = NULL, allow = NULL, length = as.character(nchar(body))
+  ))
+  # The other routes still answer.
+  expect_identical(http("GET", paste0(address, "/books/1"))$status, 200L)
+
+  server$poll_io(1000)
+  log <- server$read_output()
+  expect_match(log, "GET /boom: disk full at /srv/secret/shelf.db", fixed = TRUE)
+  expect_match(log, "HEAD /boom: disk full", fixed = TRUE)
 })
