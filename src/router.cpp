@@ -75,12 +75,12 @@ void router_add_path(BrindleRouter& router, std::string_view path, std::string_v
 }
 
 SEXP router_find_handler(BrindleRouter& router, std::string_view path) {
-  std::optional<turnout::RouteMatch> match = router.table().find(path);
-  if (!match) return R_NilValue;
-  turnout::Params params = match->params();
+  turnout::RouteMatch match;
+  if (!router.table().find(path, match)) return R_NilValue;
+  turnout::Params params = match.params();
   // Every text below comes from an R string or is a part of one, so each fits
   // an R string; the result is made from these views in one go.
-  std::string_view id = match->value;
+  std::string_view id = match.value;
   SEXP names = match_names.get();
   return cpp11::unwind_protect([&] {
     SEXP out = Rf_protect(rhost::alloc_named_list(names));

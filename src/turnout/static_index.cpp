@@ -1,0 +1,90 @@
+#include "turnout/static_index.h"
+
+#include <new>
+
+namespace turnout {
+namespace {
+
+std::uint64_t load64(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
+  h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+std::uint64_t StaticIndex::hash(std::string_view path) {
+  const char* p = path.data();
+  const std::size_t n = path.size();
+  std::uint64_t h = mix(0x243F6A8885A308D3ULL, n);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) h = mix(h, load64(p + i));
+  if (i < n) {
+    std::uint64_t tail = 0;
+    // The last eight bytes again when there are that many: one load, no loop.
+    if (n >= 8) {
+      tail = load64(p + n - 8);
+    } else {
+      std::memcpy(&tail, p + i, n - i);
+    }
+    h = mix(h, tail);
+  }
+  return h;
+}
+
+std::size_t StaticIndex::probe(std::string_view path, std::uint64_t h) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = static_cast<std::size_t>(h) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t at = slots_[slot];
+    if (at == 0) return slot;
+    const Entry& entry = entries_[at - 1];
+    if (entry.hash == h && entry.path.size() == path.size() &&
+        std::memcmp(entry.path.data(), path.data(), path.size()) == 0) {
+      return slot;
+    }
+  }
+}
+
+std::size_t StaticIndex::find_hashed(std::string_view path) const {
+  if (slots_.empty()) return kNoRoute;
+  const std::uint32_t at = slots_[probe(path, hash(path))];
+  return at == 0 ? kNoRoute : entries_[at - 1].route;
+}
+
+void StaticIndex::set(std::string_view path, std::size_t route) {
+  const std::uint64_t h = hash(path);
+  if (!slots_.empty()) {
+    const std::uint32_t at = slots_[probe(path, h)];
+    if (at != 0) {
+      entries_[at - 1].route = route;
+      return;
+    }
+  }
+  if (route == kNoRoute) return;
+  if (entries_.size() >= UINT32_MAX - 1) throw std::bad_alloc();
+  // At most half full. Every step below that can fail comes before the first
+  // change, except the rehash, which only rebuilds slots from the entries.
+  std::size_t slot_count = slots_.empty() ? 16 : slots_.size();
+  while (2 * (entries_.size() + 1) > slot_count) slot_count *= 2;
+  entries_.reserve(entries_.size() + 1);
+  Entry entry{std::string(path), h, route};
+  if (slot_count != slots_.size()) {
+    std::vector<std::uint32_t> fresh(slot_count, 0);
+    fresh.swap(slots_);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      slots_[probe(entries_[i].path, entries_[i].hash)] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+  const std::size_t slot = probe(path, h);
+  entries_.push_back(std::move(entry));
+  slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+  const std::uint32_t bit = filter_bit(path);
+  filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+}
+
+}  // namespace turnout
