@@ -19,7 +19,8 @@ namespace {
 
 // Literal pieces make static routes; the rest add every parameter kind, and
 // the bytes that order children and end segments.
-const std::vector<std::string> kTextPieces = {"/", "/", "a", "b", "ab", "-", ".", "x", "/a", "/b", "/ab", "\\:", "\xC3"};
+const std::vector<std::string> kTextPieces = {"/", "/",  "a",  "b",   "ab",  "-",   ".",
+                                              "x", "/a", "/b", "/ab", "\\:", "\xC3"};
 const std::vector<std::string> kParamPieces = {":p", ":q", ":p?", ":p+", ":p*", "*", "+", "/:p", "/:p?", "/:p*", "/*"};
 const std::string kPathBytes = "ab/-.x:\xC3";
 
@@ -65,7 +66,7 @@ void literal_paths(const turnout::Node& node, const std::string& prefix, std::ve
 struct Outcome {
   std::optional<std::size_t> route;
   std::vector<std::optional<std::string>> values;  // pattern order; nothing where not valid UTF-8
-  std::vector<std::string> names;                   // those of params()
+  std::vector<std::string> names;                  // those of params()
 };
 
 Outcome table_lookup(const turnout::Turnout& table, const std::string& path) {
@@ -96,7 +97,8 @@ Outcome reference_lookup(const turnout::Turnout& table, const std::string& path)
   for (const turnout::PatternToken& token : table.routes()[*out.route].tokens) {
     if (const auto* parameter = std::get_if<turnout::Parameter>(&token)) {
       const std::string_view name = turnout::param_name_text(parameter->name);
-      if (k < out.values.size() && out.values[k] && turnout::is_valid_utf8(name)) out.names.push_back(std::string(name));
+      if (k < out.values.size() && out.values[k] && turnout::is_valid_utf8(name))
+        out.names.push_back(std::string(name));
       ++k;
     }
   }
@@ -115,8 +117,8 @@ Outcome reference_lookup(const turnout::Turnout& table, const std::string& path)
       return text;
     };
     return ::testing::AssertionFailure() << "path \"" << path << "\": route " << route_text(actual.route) << " "
-                                         << values_text(actual) << ", the plain lookup "
-                                         << route_text(expected.route) << " " << values_text(expected) << "\n"
+                                         << values_text(actual) << ", the plain lookup " << route_text(expected.route)
+                                         << " " << values_text(expected) << "\n"
                                          << table.debug_text();
   }
   return ::testing::AssertionSuccess();
@@ -164,7 +166,8 @@ TEST(TableDifferential, AgreesWithThePlainLookupOnRandomTables) {
 // Segments of parameters and literals against paths of the same bytes: tables
 // on which the first path often fails and the search has to backtrack.
 TEST(TableDifferential, AgreesWhereTheSearchBacktracks) {
-  const std::vector<std::string> pieces = {"x", "-", "/", ":a", ":b", ":c+", ":d*", ":e?", "*", "x-", "/x", "/:f", "-x"};
+  const std::vector<std::string> pieces = {"x",   "-", "/",  ":a", ":b",  ":c+", ":d*",
+                                           ":e?", "*", "x-", "/x", "/:f", "-x"};
   std::mt19937 rng(11);
   std::size_t matched = 0;
   for (int round = 0; round < 3000; ++round) {

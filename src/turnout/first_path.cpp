@@ -2,14 +2,16 @@
 
 #include <cstring>
 
+#include "turnout/bytes.h"
+
 namespace turnout {
 namespace {
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
 bool skipped_when_used_up(ParamKind kind) { return kind == ParamKind::Normal || kind == ParamKind::OneOrMore; }
 
-bool segment_kind(ParamKind kind) {
-  return kind == ParamKind::OptionalSegment || kind == ParamKind::ZeroOrMoreSegment;
-}
+bool segment_kind(ParamKind kind) { return kind == ParamKind::OptionalSegment || kind == ParamKind::ZeroOrMoreSegment; }
 
 // The first parameter child that the search would enter with `rest` bytes
 // left, or null; `more` tells whether another one follows it.
@@ -26,165 +28,144 @@ const Node* first_parameter(const Node& node, std::size_t rest, bool& more) {
   return chosen;
 }
 
-class Walk {
- public:
-  Walk(std::string_view path, Captures& captures) : path_(path), captures_(captures) {}
+FirstPathResult matched(std::size_t route) { return FirstPathResult{FirstPathOutcome::Match, route}; }
 
-  FirstPathResult run(const Node& root, std::size_t& work) {
-    const Node* node = &root;
-    std::size_t at = 0;
-    FirstPathResult result;
-    for (;;) {
-      ++work_;
-      Step step = node->is_param ? parameter(*node, at) : literal(*node, at);
-      if (step.next == nullptr) {
-        if (step.outcome == FirstPathOutcome::Match) {
-          result.outcome = FirstPathOutcome::Match;
-          result.route = step.route;
-        } else if (step.outcome == FirstPathOutcome::NoMatch && !passed_) {
-          result.outcome = FirstPathOutcome::NoMatch;
+}  // namespace
+
+// One loop over the nodes of the first path. Each literal node is entered at
+// a byte that its key's first byte equals (the root aside), each parameter
+// node either ends the walk or steps to its one literal child. The first "/"
+// at or after the walk's position is found once and reused while the walk is
+// still before it, so that no stretch of the path is searched twice.
+FirstPathResult find_first_path(const Node& root, std::string_view path, Captures& captures, std::size_t& work) {
+  const char* const data = path.data();
+  const std::size_t size = path.size();
+  const Node* node = &root;
+  std::size_t at = 0;
+  std::size_t slash = 0;
+  bool slash_known = false;
+  // Whether an alternative was passed over: then a failure says nothing.
+  bool passed = false;
+  std::size_t units = 0;
+  FirstPathOutcome failure = FirstPathOutcome::NoMatch;
+  if (root.key.size() > size || !same_bytes(data, root.key.data(), root.key.size())) {
+    work += 1 + root.key.size();
+    if (root.key.size() == 1 && root.key[0] == '/') {
+      for (const Node& child : root.parameters) {
+        if (segment_kind(child.kind)) return FirstPathResult{};
+      }
+    }
+    return FirstPathResult{FirstPathOutcome::NoMatch, kNoRoute};
+  }
+  bool key_matched = true;
+  for (;;) {
+    ++units;
+    if (!node->is_param) {
+      const std::string& key = node->key;
+      units += key.size();
+      if (!key_matched) {
+        // The first byte is known to match; the rest of the key is compared.
+        if (key.size() > size - at || !same_bytes(data + at + 1, key.data() + 1, key.size() - 1)) {
+          // A "/" that the path lacks may be stood in for by a segment parameter.
+          if (key.size() == 1) {
+            for (const Node& child : node->parameters) {
+              if (segment_kind(child.kind)) failure = FirstPathOutcome::Unknown;
+            }
+          }
+          break;
         }
+      }
+      at += key.size();
+      const std::size_t rest = size - at;
+      if (rest == 0 && node->has_route()) {
+        work += units;
+        return matched(node->route);
+      }
+      if (rest != 0) {
+        if (const Node* child = node->literal_child(static_cast<unsigned char>(data[at]))) {
+          // With bytes left, every parameter child would be tried next.
+          passed = passed || !node->parameters.empty();
+          node = child;
+          key_matched = false;
+          continue;
+        }
+      }
+      bool more = false;
+      const Node* parameter = first_parameter(*node, rest, more);
+      if (parameter == nullptr) break;
+      passed = passed || more;
+      node = parameter;
+      continue;
+    }
+
+    const std::size_t rest = size - at;
+    if (node->kind != ParamKind::Normal) {
+      // A repeat without children takes the rest of the path; anything else
+      // is left to the search.
+      if (node->kind < ParamKind::OneOrMore || node->has_children()) {
+        failure = FirstPathOutcome::Unknown;
         break;
       }
-      node = step.next;
-      at = step.at;
+      if ((rest == 0 && node->kind == ParamKind::OneOrMore) || !node->has_route()) break;
+      captures.push_back(Capture{at, size});
+      work += units;
+      return matched(node->route);
     }
-    work += work_;
-    return result;
-  }
-
- private:
-  struct Step {
-    const Node* next = nullptr;  // where to go on, or null when the walk ends
-    std::size_t at = 0;
-    FirstPathOutcome outcome = FirstPathOutcome::NoMatch;
-    std::size_t route = kNoRoute;
-  };
-
-  static Step go(const Node* next, std::size_t at) {
-    Step step;
-    step.next = next;
-    step.at = at;
-    return step;
-  }
-  static Step end(FirstPathOutcome outcome, std::size_t route = kNoRoute) {
-    Step step;
-    step.outcome = outcome;
-    step.route = route;
-    return step;
-  }
-
-  Step literal(const Node& node, std::size_t at) {
-    const std::string& key = node.key;
-    const std::size_t left = path_.size() - at;
-    work_ += key.size();
-    if (left < key.size() || std::memcmp(path_.data() + at, key.data(), key.size()) != 0) {
-      // A "/" that the path lacks may be stood in for by a segment parameter.
-      if (key.size() == 1 && key[0] == '/') {
-        for (const Node& child : node.parameters) {
-          if (segment_kind(child.kind)) return end(FirstPathOutcome::Unknown);
-        }
-      }
-      return end(FirstPathOutcome::NoMatch);
+    if (rest == 0) break;
+    if (node->literals.size() > 1) {
+      failure = FirstPathOutcome::Unknown;
+      break;
     }
-    at += key.size();
-    const std::size_t rest = path_.size() - at;
-    if (rest == 0 && node.has_route()) return end(FirstPathOutcome::Match, node.route);
-    bool more = false;
-    const Node* parameter = first_parameter(node, rest, more);
-    if (rest != 0) {
-      if (const Node* child = node.literal_child(static_cast<unsigned char>(path_[at]))) {
-        passed_ = passed_ || parameter != nullptr;
-        return go(child, at);
-      }
+    if (!slash_known || slash < at) {
+      const void* hit = std::memchr(data + at, '/', rest);
+      slash = hit == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+      units += (slash == kNone ? size : slash + 1) - at;
+      slash_known = true;
     }
-    if (parameter == nullptr) return end(FirstPathOutcome::NoMatch);
-    passed_ = passed_ || more;
-    return go(parameter, at);
-  }
-
-  // The first "/" at or after `at`: found once and reused while the walk is
-  // still before it, so that no stretch is searched twice.
-  std::size_t slash_from(std::size_t at) {
-    if (slash_ == kUnknown || slash_ < at) {
-      const void* hit = std::memchr(path_.data() + at, '/', path_.size() - at);
-      const std::size_t found =
-          hit == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(hit) - path_.data());
-      work_ += (found == kNone ? path_.size() : found + 1) - at;
-      slash_ = found;
-    }
-    return slash_;
-  }
-
-  Step parameter(const Node& node, std::size_t at) {
-    const std::size_t rest = path_.size() - at;
-    switch (node.kind) {
-      case ParamKind::Normal: return normal(node, at, rest);
-      case ParamKind::OneOrMore:
-      case ParamKind::ZeroOrMore:
-      case ParamKind::ZeroOrMoreSegment:
-        if (node.has_children()) return end(FirstPathOutcome::Unknown);
-        if (rest == 0 && node.kind == ParamKind::OneOrMore) return end(FirstPathOutcome::NoMatch);
-        if (!node.has_route()) return end(FirstPathOutcome::NoMatch);
-        captures_.push_back(Capture{at, path_.size()});
-        return end(FirstPathOutcome::Match, node.route);
-      default: return end(FirstPathOutcome::Unknown);
-    }
-  }
-
-  Step normal(const Node& node, std::size_t at, std::size_t rest) {
-    if (rest == 0) return end(FirstPathOutcome::NoMatch);
-    if (node.literals.size() > 1) return end(FirstPathOutcome::Unknown);
-    const std::size_t slash = slash_from(at);
     // The segment's last byte, which a literal child may still start at.
-    const std::size_t last = slash == kNone ? path_.size() - 1 : slash;
+    const std::size_t last = slash == kNone ? size - 1 : slash;
     bool params_usable = false;
-    for (const Node& child : node.parameters) {
+    for (const Node& child : node->parameters) {
       if (rest > 1 || !skipped_when_used_up(child.kind)) params_usable = true;
     }
-    const bool route_after = slash == kNone && node.has_route();
-    if (!node.literals.empty()) {
-      const Node& child = node.literals.front();
+    const bool route_after = slash == kNone && node->has_route();
+    if (!node->literals.empty()) {
+      const Node& child = node->literals.front();
       const char first = child.key[0];
       std::size_t hit = kNone;
       if (first == '/') {
         hit = slash;
       } else {
-        const void* found = std::memchr(path_.data() + at, first, last + 1 - at);
-        if (found != nullptr) hit = static_cast<std::size_t>(static_cast<const char*>(found) - path_.data());
-        work_ += (hit == kNone ? last + 1 : hit + 1) - at;
+        const void* found = std::memchr(data + at, first, last + 1 - at);
+        if (found != nullptr) hit = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        units += (hit == kNone ? last + 1 : hit + 1) - at;
       }
       if (hit != kNone) {
         // The same byte later in the segment, a parameter child, or the
         // route over the whole rest would each be tried if this fails.
-        passed_ = passed_ || hit < last || params_usable || route_after;
-        captures_.push_back(Capture{at, hit});
-        return go(&child, hit);
+        passed = passed || hit < last || params_usable || route_after;
+        captures.push_back(Capture{at, hit});
+        node = &child;
+        at = hit;
+        key_matched = false;
+        continue;
       }
     }
     // A parameter right below a parameter would scan the segment again.
-    if (params_usable) return end(FirstPathOutcome::Unknown);
-    if (route_after) {
-      captures_.push_back(Capture{at, path_.size()});
-      return end(FirstPathOutcome::Match, node.route);
+    if (params_usable) {
+      failure = FirstPathOutcome::Unknown;
+      break;
     }
-    return end(FirstPathOutcome::NoMatch);
+    if (route_after) {
+      captures.push_back(Capture{at, size});
+      work += units;
+      return matched(node->route);
+    }
+    break;
   }
-
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-2);
-
-  std::string_view path_;
-  Captures& captures_;
-  std::size_t work_ = 0;
-  std::size_t slash_ = kUnknown;
-  bool passed_ = false;
-};
-
-}  // namespace
-
-FirstPathResult find_first_path(const Node& root, std::string_view path, Captures& captures, std::size_t& work) {
-  return Walk(path, captures).run(root, work);
+  work += units;
+  if (passed) failure = FirstPathOutcome::Unknown;
+  return FirstPathResult{failure, kNoRoute};
 }
 
 }  // namespace turnout

@@ -200,11 +200,11 @@ std::optional<RouteMatch> Turnout::find(std::string_view path) const {
 Params RouteMatch::params() const {
   Params pairs;
   const std::size_t n = std::min(name_count, captured.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::optional<std::string_view>& value = captured[i];
-    if (!value) continue;
-    std::string_view text = name(i);
-    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, *value});
+  const std::optional<std::string_view>* value = captured.data();
+  for (std::size_t i = 0; i < n; ++i, ++value) {
+    if (!value->has_value()) continue;
+    const std::string_view text(name_bytes + names[i].offset, names[i].size);
+    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, **value});
   }
   return pairs;
 }

@@ -2,49 +2,39 @@
 
 #include <new>
 
+#include "turnout/bytes.h"
+
 namespace turnout {
 namespace {
 
-std::uint64_t load64(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
-  h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-  return h ^ (h >> 29);
-}
+constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
 
 }  // namespace
 
+// A multiply per word; the slot comes from the top bits, where every word
+// has had its say.
 std::uint64_t StaticIndex::hash(std::string_view path) {
   const char* p = path.data();
   const std::size_t n = path.size();
-  std::uint64_t h = mix(0x243F6A8885A308D3ULL, n);
+  std::uint64_t h = (n + 1) * kMultiplier;
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) h = mix(h, load64(p + i));
+  for (; i + 8 <= n; i += 8) h = (h ^ load_u64(p + i)) * kMultiplier;
   if (i < n) {
-    std::uint64_t tail = 0;
     // The last eight bytes again when there are that many: one load, no loop.
-    if (n >= 8) {
-      tail = load64(p + n - 8);
-    } else {
-      std::memcpy(&tail, p + i, n - i);
-    }
-    h = mix(h, tail);
+    const std::uint64_t tail = n >= 8 ? load_u64(p + n - 8) : load_up_to_8(p + i, n - i);
+    h = (h ^ tail) * kMultiplier;
   }
-  return h;
+  return h ^ (h >> 31);
 }
 
 std::size_t StaticIndex::probe(std::string_view path, std::uint64_t h) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = static_cast<std::size_t>(h) & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = static_cast<std::size_t>(h >> 32) & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t at = slots_[slot];
     if (at == 0) return slot;
     const Entry& entry = entries_[at - 1];
     if (entry.hash == h && entry.path.size() == path.size() &&
-        std::memcmp(entry.path.data(), path.data(), path.size()) == 0) {
+        same_bytes(entry.path.data(), path.data(), path.size())) {
       return slot;
     }
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "turnout/bytes.h"
 #include "turnout/node.h"
 
 namespace turnout {
@@ -15,8 +16,8 @@ namespace turnout {
 // Whole paths that end on a route by literal nodes alone, each with its route.
 // Such a path is answered by the tree with that route and no capture, since a
 // literal child is always tried before any parameter, so a hit here is the
-// lookup's result. A bitmap over (length, last byte) turns most other paths
-// away before any hashing.
+// lookup's result. A bitmap over the length and the last bytes turns most
+// other paths away before any hashing.
 class StaticIndex {
  public:
   // The route of exactly `path`, or kNoRoute.
@@ -39,10 +40,11 @@ class StaticIndex {
     std::size_t route;
   };
 
+  // One bit per length and last eight bytes (fewer when the path is shorter).
   static std::uint32_t filter_bit(std::string_view path) {
-    const std::uint32_t last = path.empty() ? 0 : static_cast<unsigned char>(path.back());
-    const std::uint32_t key = static_cast<std::uint32_t>(path.size()) << 8 | last;
-    return (key * 0x9E3779B1u) >> (32 - kFilterBitsLog2);
+    const std::size_t n = path.size();
+    const std::uint64_t tail = n >= 8 ? load_u64(path.data() + n - 8) : load_up_to_8(path.data(), n);
+    return static_cast<std::uint32_t>(((tail ^ n) * 0x9E3779B97F4A7C15ULL) >> (64 - kFilterBitsLog2));
   }
   static std::uint64_t hash(std::string_view path);
   std::size_t find_hashed(std::string_view path) const;
