@@ -38,8 +38,10 @@ rhost::Conversion<BrindleRouter*> as_router(SEXP value) {
     return rhost::ConversionError{"Expected ExternalPtr got " + std::string(rhost::type_name(TYPEOF(value)))};
   }
   // The tag decides whether the address may be used at all; the address of a
-  // foreign pointer is only ever compared with null.
-  bool is_router = is_router_tag(R_ExternalPtrTag(value));
+  // foreign pointer is only ever compared with null. Handles made here carry
+  // the very tag object, which spares reading its text.
+  SEXP tag = R_ExternalPtrTag(value);
+  bool is_router = tag == tag_strings.made() || is_router_tag(tag);
   void* address = R_ExternalPtrAddr(value);
   if (address == nullptr) {
     return rhost::ConversionError{"expected non-null pointer in externalptr, instead " +
