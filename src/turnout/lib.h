@@ -81,6 +81,9 @@ class Turnout {
   const std::vector<Route>& routes() const { return routes_; }
   const Node& node() const { return node_; }
   std::size_t node_count() const { return node_count_; }
+  // The pool of parameter names; a match's `names` point into it.
+  const NameSpan* name_spans() const { return names_.data(); }
+  std::size_t name_span_count() const { return names_.size(); }
 
   // The table as text: a header with every route, then a drawing of the tree.
   // Throws std::length_error when the text would exceed `max_size` bytes.
