@@ -33,8 +33,8 @@ std::size_t StaticIndex::probe(std::string_view path, std::uint64_t h) const {
     const std::uint32_t at = slots_[slot];
     if (at == 0) return slot;
     const Entry& entry = entries_[at - 1];
-    if (entry.hash == h && entry.path.size() == path.size() &&
-        same_bytes(entry.path.data(), path.data(), path.size())) {
+    if (entry.hash == h && entry.size == path.size() &&
+        same_bytes(paths_.data() + entry.offset, path.data(), path.size())) {
       return slot;
     }
   }
@@ -61,17 +61,25 @@ void StaticIndex::set(std::string_view path, std::size_t route) {
   // change, except the rehash, which only rebuilds slots from the entries.
   std::size_t slot_count = slots_.empty() ? 16 : slots_.size();
   while (2 * (entries_.size() + 1) > slot_count) slot_count *= 2;
-  entries_.reserve(entries_.size() + 1);
-  Entry entry{std::string(path), h, route};
+  if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.empty() ? 16 : 2 * entries_.size());
+  const std::size_t offset = paths_.size();
+  paths_.append(path);
   if (slot_count != slots_.size()) {
-    std::vector<std::uint32_t> fresh(slot_count, 0);
+    std::vector<std::uint32_t> fresh;
+    try {
+      fresh.assign(slot_count, 0);
+    } catch (...) {
+      paths_.resize(offset);
+      throw;
+    }
     fresh.swap(slots_);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      slots_[probe(entries_[i].path, entries_[i].hash)] = static_cast<std::uint32_t>(i + 1);
+      const Entry& e = entries_[i];
+      slots_[probe(std::string_view(paths_.data() + e.offset, e.size), e.hash)] = static_cast<std::uint32_t>(i + 1);
     }
   }
   const std::size_t slot = probe(path, h);
-  entries_.push_back(std::move(entry));
+  entries_.push_back(Entry{offset, path.size(), h, route});
   slots_[slot] = static_cast<std::uint32_t>(entries_.size());
   const std::uint32_t bit = filter_bit(path);
   filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);

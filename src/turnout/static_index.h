@@ -34,8 +34,10 @@ class StaticIndex {
   std::size_t size() const { return entries_.size(); }
 
  private:
+  // A path, as a range of `paths_`, with its hash and route.
   struct Entry {
-    std::string path;
+    std::size_t offset;
+    std::size_t size;
     std::uint64_t hash;
     std::size_t route;
   };
@@ -54,6 +56,8 @@ class StaticIndex {
   static constexpr unsigned kFilterBitsLog2 = 12;
   std::uint64_t filter_[(1u << kFilterBitsLog2) / 64] = {};
   std::vector<Entry> entries_;
+  // Every entry's path, end to end: one block rather than one per path.
+  std::string paths_;
   // Open addressing: 0 is an empty slot, otherwise an entry's index plus one.
   std::vector<std::uint32_t> slots_;
 };
