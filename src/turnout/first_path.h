@@ -24,7 +24,8 @@ struct FirstPathResult {
 // It gives up (Unknown) where a node's first alternative is costly to pick
 // out (optional parameters, repeats with children, a parameter right below a
 // parameter, several literal children below a parameter), so that its work
-// stays linear: each path byte is scanned at most twice and each node entered
+// stays linear: each path byte is read at most three times (a search for
+// "/", one for a child's first byte, a key comparison) and each node entered
 // once. `captures` gets one capture per parameter in pattern order on Match
 // and is left in any state otherwise; `work` gets the units used (nodes
 // entered plus bytes compared or scanned).
