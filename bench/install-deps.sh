@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what `make bench` needs and is missing: a C++ toolchain with CMake
-# and Google Benchmark, Node.js with npm, Python 3, and the R packages bench,
-# plumber, jsonlite and cpp11. Does nothing when all of it is there.
+# and Google Benchmark, Node.js with npm, Go with httprouter's Debian sources,
+# Python 3, and the R packages bench, plumber, jsonlite and cpp11. Does nothing when all of it is there.
 set -euo pipefail
 
 apt_wanted=()
@@ -11,6 +11,9 @@ command -v python3 >/dev/null || apt_wanted+=(python3)
 command -v node >/dev/null || apt_wanted+=(nodejs)
 command -v npm >/dev/null || apt_wanted+=(npm)
 [[ -f /usr/include/benchmark/benchmark.h ]] || apt_wanted+=(libbenchmark-dev)
+command -v go >/dev/null || apt_wanted+=(golang-go)
+[[ -f /usr/share/gocode/src/github.com/julienschmidt/httprouter/router.go ]] ||
+  apt_wanted+=(golang-github-julienschmidt-httprouter-dev)
 
 r_packages=(bench plumber jsonlite cpp11)
 missing_r_text=$(Rscript -e 'p <- commandArgs(TRUE); cat(p[!nzchar(vapply(p, function(x) system.file(package = x), ""))])' \

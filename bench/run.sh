@@ -82,6 +82,18 @@ else
   echo "up to date"
 fi
 
+step "httprouter"
+# Built offline from Debian's sources, in GOPATH mode: no module download.
+httprouter_bin=$build/httprouter/httprouter-bench
+if [[ ! -x $httprouter_bin || $root/bench/peers/httprouter/main.go -nt $httprouter_bin ]]; then
+  mkdir -p "$build/httprouter"
+  (cd "$root/bench/peers/httprouter" &&
+    GO111MODULE=off GOPATH=/usr/share/gocode GOCACHE="$build/httprouter/cache" GOFLAGS= GOPROXY=off \
+      go build -o "$httprouter_bin" .)
+else
+  echo "up to date"
+fi
+
 step "floor routine"
 mkdir -p "$build/floor"
 if [[ ! -f $build/floor/floor.so || $root/bench/r/floor.c -nt $build/floor/floor.so ]]; then
@@ -108,6 +120,9 @@ step "run: engine"
 step "run: find-my-way"
 NODE_PATH=$peers/node_modules node "$root/bench/peers/find-my-way.js" --data="$data" \
   --out="$results/find-my-way.json" --seconds="$node_seconds"
+
+step "run: httprouter"
+"$httprouter_bin" -data="$data" -out="$results/httprouter.json" -seconds="$node_seconds"
 
 step "run: R level"
 r_args=(--data="$data" --lib="$build/rlib" --floor="$build/floor/floor.so" --quick="$quick")

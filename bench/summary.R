@@ -11,6 +11,7 @@ quick <- any(args == "--quick=1")
 engine_text <- gsub(":\\s*-?(NaN|nan|inf|Infinity)\\b", ": null", readLines(file.path(results, "engine.json")))
 engine <- jsonlite::fromJSON(paste(engine_text, collapse = "\n"), simplifyVector = FALSE)
 fmw <- jsonlite::fromJSON(file.path(results, "find-my-way.json"))
+httprouter <- jsonlite::fromJSON(file.path(results, "httprouter.json"))
 lookup <- readRDS(file.path(results, "lookup.rds"))
 adversarial_results <- readRDS(file.path(results, "adversarial.rds"))
 adversarial <- adversarial_results$tables
@@ -54,25 +55,33 @@ targets <- list()
 target <- function(text, ok) targets[[length(targets) + 1]] <<- c(text, verdict(ok))
 
 cat(sprintf("## brindle benchmarks%s\n\n", if (quick) " (quick run: figures are rough)" else ""))
-cat(sprintf("%s; %d cores; R %s; Node %s; find-my-way %s; plumber %s.\n\n",
+cat(sprintf("%s; %d cores; R %s; Node %s; find-my-way %s; %s, httprouter (Debian's); plumber %s.\n\n",
             format(Sys.time(), "%Y-%m-%d"), parallel::detectCores(),
-            getRversion(), fmw$node, fmw$version, as.character(utils::packageVersion("plumber"))))
+            getRversion(), fmw$node, fmw$version, httprouter$go, as.character(utils::packageVersion("plumber"))))
 cat("Every time is the fastest of many timed rounds of about a millisecond or more each (the\nlongest adversarial lookups: one lookup a round), the peers' as ours.\n\n")
 
 sets <- c("github", "github_full", "gplus", "parse", "static", "gen10k")
 cat("### Engine: find + params, ns per lookup (cycling over every path of the set)\n\n")
-header("set", "routes", "brindle", "find-my-way", "find-my-way / brindle", "brindle heap allocations per lookup",
-       "misrouted (brindle, find-my-way)")
+header("set", "routes", "brindle", "httprouter", "brindle / httprouter", "find-my-way", "find-my-way / brindle",
+       "brindle heap allocations per lookup", "misrouted (brindle, httprouter, find-my-way)")
 engine_ratios <- c()
+httprouter_ratios <- c()
 for (set in sets) {
   b <- engine_run(paste0("lookup/", set))
   ns <- engine_ns(paste0("lookup/", set))
   f <- fmw[[set]]
+  h <- httprouter[[set]]
   engine_ratios[set] <- f$ns_per_lookup / ns
-  row(set, num(b$routes), num(ns), num(f$ns_per_lookup), ratio(engine_ratios[set]), num(b$allocs_per_lookup),
-      paste(b$misrouted, f$misrouted, sep = ", "))
+  # httprouter refuses tables with overlaps it cannot hold.
+  held <- !is.null(h) && is.null(h$refused)
+  h_ns <- if (held) h$ns_per_lookup else NA
+  if (held) httprouter_ratios[set] <- ns / h_ns
+  row(set, num(b$routes), num(ns), if (held) num(h_ns) else "refuses the table", ratio(ns / h_ns),
+      num(f$ns_per_lookup), ratio(engine_ratios[set]), num(b$allocs_per_lookup),
+      paste(b$misrouted, if (held) h$misrouted else "-", f$misrouted, sep = ", "))
 }
-target("engine lookups at least 3x faster than find-my-way on every set", all(engine_ratios >= 3))
+target("engine lookups at most 0.8x httprouter's time on every set it holds", all(httprouter_ratios <= 0.8))
+target("engine lookups at least 3.5x faster than find-my-way on every set", all(engine_ratios >= 3.5))
 
 cat("\n### Engine: heap allocations per lookup by number of parameters\n\n")
 counts <- c(0, 1, 2, 4, 5, 8, 9)
@@ -95,7 +104,7 @@ for (set in sets) {
 cat(sprintf("\nThe loop around each call costs %s µs per path in all columns.\n", num(lookup$loop_us)))
 github <- lookup$sets$github
 target("R level at least 200x faster than plumber on github", github$plumber_us / github$brindle_us >= 200)
-target("R level within 1.5x of the floor routine on every set", all(floor_ratios <= 1.5))
+target("R level within 1.3x of the floor routine on every set", all(floor_ratios <= 1.3))
 
 cat("\n### R level: .Call by symbol against by name (github), µs per lookup\n\n")
 header("by symbol", "by name", "by name / by symbol")
@@ -114,17 +123,23 @@ target("the R routine makes only the R allocations its result needs (as the floo
 cat("\n### Insertion and memory\n\n")
 header("set", "routes", "nodes", "ms to insert all", "ns per route", "bytes per route", "heap blocks per route")
 insert_ms <- c()
+per_route_ns <- c()
+per_route_bytes <- c()
 for (set in c("gen10k", "gen100k")) {
   name <- paste0("insert/", set)
   b <- engine_run(name)
   ns <- engine_ns(name)
   insert_ms[set] <- ns / 1e6
+  per_route_ns[set] <- ns / b$routes
+  per_route_bytes[set] <- b$bytes_per_route
   row(set, num(b$routes), num(b$nodes), num(ns / 1e6), num(ns / b$routes), num(b$bytes_per_route),
       num(b$allocs_per_route))
 }
 growth <- insert_ms[["gen100k"]] / insert_ms[["gen10k"]]
 cat(sprintf("\n100k / 10k insertion time: %s (10x the routes; linear growth is 10x).\n", ratio(growth)))
 target("insertion linear (100k / 10k at most 12x)", growth <= 12)
+target("insertion under 1 µs per route at 100k", per_route_ns[["gen100k"]] < 1000)
+target("at most 900 bytes per route", all(per_route_bytes <= 900))
 
 cat("\n### Adversarial tables: µs per lookup (no route matches)\n\n")
 header("table", "fill", "engine 1 KiB", "engine 8 KiB", "engine 64 KiB", "64 KiB / 8 KiB",

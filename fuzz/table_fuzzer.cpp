@@ -126,7 +126,7 @@ void check_lookup(const turnout::Turnout& table, std::string_view path) {
   if (!match) return;
   FUZZ_CHECK(match->id < table.id());
   const turnout::Route& route = table.routes()[match->id];
-  FUZZ_CHECK(match->tokens == &route.tokens);
+  FUZZ_CHECK(match->name_count == parameter_count(route.tokens));
   FUZZ_CHECK(match->value.data() == route.value.data() && match->value.size() == route.value.size());
   // One capture per parameter on the matched chain, which is one per
   // parameter of any pattern that ends there.

@@ -1,6 +1,8 @@
 #include "router.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 
 #include "rhost/build.h"
 #include "rhost/interrupt.h"
+#include "turnout/utf8.h"
 
 namespace brindle {
 namespace {
@@ -35,15 +38,83 @@ void finalize_router(SEXP handle) {
   R_ClearExternalPtr(handle);
 }
 
+// A kept string whose text is `text`, or null.
+SEXP kept(SEXP strings, std::size_t index, std::string_view text) {
+  if (strings == nullptr || index >= static_cast<std::size_t>(XLENGTH(strings))) return nullptr;
+  SEXP kept = STRING_ELT(strings, static_cast<R_xlen_t>(index));
+  if (kept == R_NaString || static_cast<std::size_t>(LENGTH(kept)) != text.size() ||
+      std::memcmp(R_CHAR(kept), text.data(), text.size()) != 0) {
+    return nullptr;
+  }
+  return kept;
+}
+
+SEXP keep(SEXP strings, std::size_t index, std::string_view text) {
+  SEXP made = rhost::alloc_char(text);
+  if (strings != nullptr && index < static_cast<std::size_t>(XLENGTH(strings))) {
+    SET_STRING_ELT(strings, static_cast<R_xlen_t>(index), made);
+  }
+  return made;
+}
+
+// `strings` with room for at least `size` elements, the old ones kept, NA
+// in the rest; a vector that is replaced is let go.
+void grow(SEXP& strings, std::size_t size) {
+  const std::size_t old_size = strings == nullptr ? 0 : static_cast<std::size_t>(XLENGTH(strings));
+  if (size <= old_size) return;
+  std::size_t wanted = old_size < 16 ? 16 : old_size;
+  while (wanted < size) wanted *= 2;
+  SEXP grown = Rf_protect(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(wanted)));
+  for (std::size_t i = 0; i < wanted; ++i) {
+    SET_STRING_ELT(grown, static_cast<R_xlen_t>(i),
+                   i < old_size ? STRING_ELT(strings, static_cast<R_xlen_t>(i)) : R_NaString);
+  }
+  R_PreserveObject(grown);
+  Rf_unprotect(1);
+  if (strings != nullptr) R_ReleaseObject(strings);
+  strings = grown;
+}
+
 }  // namespace
+
+BrindleRouter::BrindleRouter(BrindleRouter&& other) noexcept
+    : table_(std::move(other.table_)), values_(other.values_), names_(other.names_) {
+  other.values_ = nullptr;
+  other.names_ = nullptr;
+}
+
+BrindleRouter::~BrindleRouter() {
+  if (values_ != nullptr) R_ReleaseObject(values_);
+  if (names_ != nullptr) R_ReleaseObject(names_);
+}
+
+SEXP BrindleRouter::value_string(std::size_t id, std::string_view text) {
+  SEXP found = kept(values_, id, text);
+  return found != nullptr ? found : keep(values_, id, text);
+}
+
+SEXP BrindleRouter::name_string(std::size_t index, std::string_view text) {
+  SEXP found = kept(names_, index, text);
+  return found != nullptr ? found : keep(names_, index, text);
+}
+
+void BrindleRouter::reserve_strings(std::string_view pattern) {
+  grow(values_, table_.id() + 1);
+  // Every parameter starts with one of these bytes.
+  const std::size_t markers = static_cast<std::size_t>(
+      std::count_if(pattern.begin(), pattern.end(), [](char c) { return c == ':' || c == '*' || c == '+'; }));
+  grow(names_, table_.name_span_count() + markers);
+}
 
 rhost::Conversion<BrindleRouter*> as_router(SEXP value) {
   if (TYPEOF(value) != EXTPTRSXP) {
     return rhost::ConversionError{"Expected ExternalPtr got " + std::string(rhost::type_name(TYPEOF(value)))};
   }
   // The tag decides whether the address may be used at all; the address of a
-  // foreign pointer is only ever compared with null.
-  bool is_router = is_router_tag(R_ExternalPtrTag(value));
+  // foreign pointer is only ever compared with null. Handles made here carry
+  // the very tag object, which spares reading its text.
+  SEXP tag = R_ExternalPtrTag(value);
+  bool is_router = tag == tag_strings.made() || is_router_tag(tag);
   void* address = R_ExternalPtrAddr(value);
   if (address == nullptr) {
     return rhost::ConversionError{"expected non-null pointer in externalptr, instead " +
@@ -75,22 +146,42 @@ BrindleRouter create_router() { return BrindleRouter(); }
 std::string format_router(BrindleRouter& router) { return router.table().debug_text(); }
 
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id) {
+  cpp11::unwind_protect([&] { router.reserve_strings(path); });
   router.table().insert(path, std::string(id), kRInterrupt);
 }
 
 SEXP router_find_handler(BrindleRouter& router, std::string_view path) {
-  std::optional<turnout::RouteMatch> match = router.table().find(path, kRInterrupt);
-  if (!match) return R_NilValue;
-  turnout::Params params = match->params();
+  turnout::RouteMatch match;
+  if (!router.table().find(path, match, kRInterrupt)) return R_NilValue;
+  // The pairs that params() would give, with each name's place in the pool.
+  struct Pair {
+    std::size_t name_index;
+    std::string_view name;
+    std::string_view value;
+  };
+  turnout::SmallVector<Pair, 8> pairs;
+  const std::size_t first_name = static_cast<std::size_t>(match.names - router.table().name_spans());
+  const std::size_t count = std::min(match.name_count, match.captured.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!match.captured[i]) continue;
+    std::string_view name = match.name(i);
+    if (match.names_valid || turnout::is_valid_utf8(name))
+      pairs.push_back(Pair{first_name + i, name, *match.captured[i]});
+  }
   // Every text below comes from an R string or is a part of one, so each fits
   // an R string; the result is made from these views in one go.
-  std::string_view id = match->value;
   SEXP names = match_names.get();
   return cpp11::unwind_protect([&] {
     SEXP out = Rf_protect(rhost::alloc_named_list(names));
-    SET_VECTOR_ELT(out, 0, rhost::alloc_string(id));
-    SET_VECTOR_ELT(out, 1, rhost::alloc_strings(params.size(), [&](std::size_t i) { return params[i].name; }));
-    SET_VECTOR_ELT(out, 2, rhost::alloc_strings(params.size(), [&](std::size_t i) { return params[i].value; }));
+    SEXP id = Rf_allocVector(STRSXP, 1);
+    SET_VECTOR_ELT(out, 0, id);
+    SET_STRING_ELT(id, 0, router.value_string(match.id, match.value));
+    SEXP keys = Rf_allocVector(STRSXP, static_cast<R_xlen_t>(pairs.size()));
+    SET_VECTOR_ELT(out, 1, keys);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      SET_STRING_ELT(keys, static_cast<R_xlen_t>(i), router.name_string(pairs[i].name_index, pairs[i].name));
+    }
+    SET_VECTOR_ELT(out, 2, rhost::alloc_strings(pairs.size(), [&](std::size_t i) { return pairs[i].value; }));
     Rf_unprotect(1);
     return out;
   });

@@ -1,6 +1,7 @@
 #ifndef BRINDLE_ROUTER_H
 #define BRINDLE_ROUTER_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,11 +15,33 @@ namespace brindle {
 // router handle: an external pointer tagged "brindle::BrindleRouter".
 class BrindleRouter {
  public:
+  BrindleRouter() = default;
+  BrindleRouter(BrindleRouter&& other) noexcept;
+  BrindleRouter& operator=(BrindleRouter&&) = delete;
+  ~BrindleRouter();
+
   turnout::Turnout& table() { return table_; }
   const turnout::Turnout& table() const { return table_; }
 
+  // R strings of route values and parameter names, kept from earlier lookups
+  // so that later ones skip R's string cache. A kept string is used only when
+  // its text is still the table's, so one missing or out of date only costs
+  // the ordinary way. `value_string` takes a route number, `name_string` a
+  // position in the table's name pool.
+  // SAFETY: may long-jump.
+  SEXP value_string(std::size_t id, std::string_view text);
+  SEXP name_string(std::size_t index, std::string_view text);
+  // Makes room for the strings of one more route before it is inserted, so
+  // that insertion itself never meets a failed R allocation.
+  // SAFETY: may long-jump.
+  void reserve_strings(std::string_view pattern);
+
  private:
   turnout::Turnout table_;
+  // Character vectors kept from collection for the router's lifetime; null
+  // until first needed.
+  SEXP values_ = nullptr;
+  SEXP names_ = nullptr;
 };
 
 // The router that a router handle owns.

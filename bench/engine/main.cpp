@@ -28,10 +28,10 @@ void insert_all(turnout::Turnout& table, const std::vector<std::string>& routes)
 
 // Reads every name and value, as a caller that hands them on would.
 std::size_t lookup(const turnout::Turnout& table, const std::string& path) {
-  std::optional<turnout::RouteMatch> match = table.find(path);
-  if (!match) return 0;
+  turnout::RouteMatch match;
+  if (!table.find(path, match)) return 0;
   std::size_t bytes = 1;
-  for (const turnout::Param& param : match->params()) bytes += param.name.size() + param.value.size();
+  for (const turnout::Param& param : match.params()) bytes += param.name.size() + param.value.size();
   return bytes;
 }
 

@@ -64,6 +64,9 @@ class ConstantStrings {
     return value_;
   }
 
+  // The vector if it was made already, else null; never allocates.
+  SEXP made() const { return value_; }
+
  private:
   std::array<const char*, N> texts_;
   SEXP value_ = nullptr;

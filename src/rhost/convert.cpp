@@ -118,6 +118,14 @@ SEXP string_elt(SEXP strings, R_xlen_t i) {
 }
 
 Conversion<std::string_view> as_text_scalar(SEXP value) {
+  // The common case, a plain string that is not NA, not marked latin1, in as
+  // few calls into R as it takes; everything else goes the long way.
+  if (TYPEOF(value) == STRSXP && ALTREP(value) == 0 && XLENGTH(value) == 1) {
+    SEXP text = STRING_ELT(value, 0);
+    if (text != R_NaString && Rf_getCharCE(text) != CE_LATIN1) {
+      return std::string_view(R_CHAR(text), static_cast<std::size_t>(LENGTH(text)));
+    }
+  }
   ScalarFacts facts = scalar_facts(value);
   ConversionError error;
   if (!has_scalar_shape(facts, error)) return error;

@@ -1,5 +1,10 @@
 #include "turnout/lib.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "turnout/first_path.h"
 #include "turnout/utf8.h"
 
 namespace turnout {
@@ -30,15 +35,71 @@ PatternTokens parse_interruptibly(std::string_view pattern, const InterruptCheck
   return tokens;
 }
 
+bool only_text(const PatternTokens& tokens) {
+  for (const PatternToken& token : tokens) {
+    if (!std::holds_alternative<String>(token)) return false;
+  }
+  return true;
+}
+
+// The node at which `path` ends when followed from the root over literal
+// nodes alone, or null.
+const Node* literal_end(const Node& root, std::string_view path) {
+  const Node* node = &root;
+  std::size_t at = 0;
+  for (;;) {
+    const std::string& key = node->key;
+    if (path.size() - at < key.size() || path.compare(at, key.size(), key) != 0) return nullptr;
+    at += key.size();
+    if (at == path.size()) return node;
+    node = node->literal_child(static_cast<unsigned char>(path[at]));
+    if (node == nullptr) return nullptr;
+  }
+}
+
 }  // namespace
+
+// Appends the pattern's parameter names to the pool and returns where they
+// start; done before the tree changes, so that a failure leaves only unused
+// bytes behind.
+std::size_t Turnout::add_names(const PatternTokens& tokens) {
+  const std::size_t first = names_.size();
+  const std::size_t bytes = name_bytes_.size();
+  try {
+    for (const PatternToken& token : tokens) {
+      if (const Parameter* parameter = std::get_if<Parameter>(&token)) {
+        std::string_view name = param_name_text(parameter->name);
+        names_.push_back(NameSpan{name_bytes_.size(), name.size()});
+        name_bytes_.append(name);
+      }
+    }
+  } catch (...) {
+    names_.resize(first);
+    name_bytes_.resize(bytes);
+    throw;
+  }
+  return first;
+}
 
 std::size_t Turnout::insert(std::string_view pattern, std::string value, const InterruptCheck& interrupt) {
   PatternTokens tokens;
   Node* end = &node_;
+  const bool root_was_empty = node_.key.empty();
+  std::size_t first_name = names_.size();
+  std::size_t name_count = 0;
   if (!pattern.empty()) {
     tokens = parse_interruptibly(pattern, interrupt);
-    end = &insert_tokens(node_, tokens, node_count_);
+    first_name = add_names(tokens);
+    name_count = names_.size() - first_name;
+    try {
+      end = &insert_tokens(node_, tokens, node_count_);
+    } catch (...) {
+      if (name_count != 0) name_bytes_.resize(names_[first_name].offset);
+      names_.resize(first_name);
+      throw;
+    }
   }
+  std::size_t id;
   if (end->has_route()) {
     Route& route = routes_[end->route];
     route.value = std::move(value);
@@ -46,45 +107,131 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
     if (!pattern.empty()) {
       route.names_valid = names_valid(tokens);
       route.tokens = std::move(tokens);
+      // The same names again need no second copy.
+      const bool same = route.name_count == name_count &&
+                        std::equal(names_.begin() + static_cast<std::ptrdiff_t>(first_name), names_.end(),
+                                   names_.begin() + static_cast<std::ptrdiff_t>(route.first_name),
+                                   [this](const NameSpan& a, const NameSpan& b) {
+                                     return a.size == b.size &&
+                                            name_bytes_.compare(a.offset, a.size, name_bytes_, b.offset, b.size) == 0;
+                                   });
+      if (same) {
+        if (name_count != 0) name_bytes_.resize(names_[first_name].offset);
+        names_.resize(first_name);
+      } else {
+        route.first_name = first_name;
+        route.name_count = name_count;
+      }
     }
-    return end->route;
+    id = end->route;
+  } else {
+    const bool valid = names_valid(tokens);
+    routes_.push_back(Route{std::move(value), std::move(tokens), valid, first_name, name_count});
+    end->route = routes_.size() - 1;
+    id = end->route;
   }
-  const bool valid = names_valid(tokens);
-  routes_.push_back(Route{std::move(value), std::move(tokens), valid});
-  end->route = routes_.size() - 1;
-  return end->route;
+  index_static(pattern.empty() || only_text(routes_[id].tokens), routes_[id].tokens, *end, root_was_empty);
+  return id;
+}
+
+// Keeps the index of literal routes in step with the tree. The path of a
+// literal route is read off the tree rather than the pattern, because the
+// tree decides: a fresh root takes the first literal text even when it holds
+// a route, and a first text that shares no byte with the root's key goes
+// below it. Only a path that the literal walk from the root leads to the
+// route's node is entered.
+void Turnout::index_static(bool pattern_static, const PatternTokens& tokens, const Node& end, bool root_was_empty) {
+  // The root's route answered the empty path until the root took a key.
+  if (root_was_empty && !node_.key.empty() && node_.has_route()) static_.set(std::string_view(), kNoRoute);
+  try {
+    if (root_was_empty && !node_.key.empty() && node_.has_route()) static_.set(node_.key, node_.route);
+    if (!pattern_static || &end == &node_) {
+      if (&end == &node_ && literal_end(node_, node_.key) == &node_) static_.set(node_.key, node_.route);
+      return;
+    }
+    std::string path;
+    const std::string& first = std::get<String>(tokens.front()).bytes;
+    if (!node_.key.empty() && node_.key[0] != first[0]) path = node_.key;
+    for (const PatternToken& token : tokens) path += std::get<String>(token).bytes;
+    if (literal_end(node_, path) == &end) static_.set(path, end.route);
+  } catch (const std::bad_alloc&) {
+    // The index only saves time: a path missing from it is searched for.
+  }
+}
+
+void Turnout::fill(RouteMatch& match, std::size_t id) const {
+  const Route& route = routes_[id];
+  match.id = id;
+  match.value = route.value;
+  match.captured.clear();
+  match.names_valid = route.names_valid;
+  match.name_bytes = name_bytes_.data();
+  match.names = names_.data() + route.first_name;
+  match.name_count = route.name_count;
+}
+
+bool Turnout::find(std::string_view path, RouteMatch& match, const InterruptCheck& interrupt,
+                   FindReport* report) const {
+  // The index hashes the path once.
+  std::size_t work = path.size() + 1;
+  std::size_t id = static_.find(path);
+  if (id != kNoRoute) {
+    if (report != nullptr) *report = FindReport{work, false};
+    fill(match, id);
+    return true;
+  }
+  Captures captures;
+  const FirstPathResult first = find_first_path(node_, path, captures, work);
+  // The walk gives captures in pattern order, the search deepest first.
+  bool deepest_first = false;
+  if (first.outcome == FirstPathOutcome::Match) {
+    id = first.route;
+  } else if (first.outcome == FirstPathOutcome::NoMatch) {
+    if (report != nullptr) *report = FindReport{work, false};
+    return false;
+  } else {
+    // The walk's work comes out of the search's allowance.
+    const std::size_t budget = plain_work_budget(node_count_, path.size());
+    const FindOptions options{budget > work ? budget - work : 0, interrupt};
+    FindReport searched;
+    captures.clear();
+    std::optional<std::size_t> found = turnout::find(node_, path, captures, options, &searched);
+    work += searched.work;
+    if (report != nullptr) *report = FindReport{work, searched.used_memory};
+    if (!found) return false;
+    id = *found;
+    deepest_first = true;
+  }
+  if (report != nullptr && first.outcome == FirstPathOutcome::Match) *report = FindReport{work, false};
+  if (id >= routes_.size()) return false;
+  fill(match, id);
+  // In an ASCII path every slice is valid UTF-8; otherwise a slice may end
+  // inside a character and each one is checked.
+  const bool ascii = captures.empty() || is_ascii(path);
+  const std::size_t n = captures.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const Capture& c = captures[deepest_first ? n - 1 - k : k];
+    std::string_view text(path.data() + c.start, c.end - c.start);
+    match.captured.push_back(ascii || is_valid_utf8(text) ? std::optional<std::string_view>(text) : std::nullopt);
+  }
+  return true;
 }
 
 std::optional<RouteMatch> Turnout::find(std::string_view path, const InterruptCheck& interrupt,
                                         FindReport* report) const {
-  Captures captures;
-  const FindOptions options{plain_work_budget(node_count_, path.size()), interrupt};
-  std::optional<std::size_t> found = turnout::find(node_, path, captures, options, report);
-  std::optional<RouteMatch> match;
-  if (!found || *found >= routes_.size()) return match;
-  const Route& route = routes_[*found];
-  match.emplace(*found, route.value, &route.tokens, route.names_valid);
-  // In an ASCII path every slice is valid UTF-8; otherwise a slice may end
-  // inside a character and each one is checked.
-  const bool ascii = captures.empty() || is_ascii(path);
-  // Captures arrive deepest first; the match lists them in pattern order.
-  for (std::size_t i = captures.size(); i-- > 0;) {
-    std::string_view text(path.data() + captures[i].start, captures[i].end - captures[i].start);
-    match->captured.push_back(ascii || is_valid_utf8(text) ? std::optional<std::string_view>(text) : std::nullopt);
-  }
+  std::optional<RouteMatch> match(std::in_place);
+  if (!find(path, *match, interrupt, report)) match.reset();
   return match;
 }
 
 Params RouteMatch::params() const {
   Params pairs;
-  std::size_t k = 0;
-  for (const PatternToken& token : *tokens) {
-    if (k == captured.size()) break;
-    const Parameter* parameter = std::get_if<Parameter>(&token);
-    if (parameter == nullptr) continue;
-    const std::optional<std::string_view>& value = captured[k++];
-    std::string_view name = param_name_text(parameter->name);
-    if (value && (names_valid || is_valid_utf8(name))) pairs.push_back(Param{name, *value});
+  const std::size_t n = std::min(name_count, captured.size());
+  const std::optional<std::string_view>* value = captured.data();
+  for (std::size_t i = 0; i < n; ++i, ++value) {
+    if (!value->has_value()) continue;
+    const std::string_view text(name_bytes + names[i].offset, names[i].size);
+    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, **value});
   }
   return pairs;
 }

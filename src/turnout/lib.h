@@ -12,6 +12,7 @@
 #include "turnout/node.h"
 #include "turnout/parser.h"
 #include "turnout/small_vector.h"
+#include "turnout/static_index.h"
 
 namespace turnout {
 
@@ -23,6 +24,15 @@ struct Route {
   // Whether every parameter name is valid UTF-8, worked out once per pattern
   // rather than on every match.
   bool names_valid = true;
+  // Its parameter names in pattern order: a run of the table's name list.
+  std::size_t first_name = 0;
+  std::size_t name_count = 0;
+};
+
+// A parameter name, as a range of the table's name bytes.
+struct NameSpan {
+  std::size_t offset;
+  std::size_t size;
 };
 
 // A parameter of a match: its name and the text it captured.
@@ -36,16 +46,18 @@ using Params = SmallVector<Param, 8>;
 // The result of a successful lookup. It refers into the table and into the
 // looked-up path, so it is valid only while neither changes.
 struct RouteMatch {
-  RouteMatch(std::size_t id, std::string_view value, const PatternTokens* tokens, bool names_valid)
-      : id(id), value(value), tokens(tokens), names_valid(names_valid) {}
-
-  std::size_t id;
+  std::size_t id = 0;
   std::string_view value;
-  const PatternTokens* tokens;
   // One entry per capture in pattern order: a slice of the path, or nothing
   // where that slice is not valid UTF-8.
   SmallVector<std::optional<std::string_view>, 8> captured;
-  bool names_valid;
+  bool names_valid = true;
+  // The route's parameter names, in the table's name bytes.
+  const char* name_bytes = nullptr;
+  const NameSpan* names = nullptr;
+  std::size_t name_count = 0;
+
+  std::string_view name(std::size_t i) const { return std::string_view(name_bytes + names[i].offset, names[i].size); }
 
   // (name, value) pairs in pattern order; a pair whose name or value is not
   // valid UTF-8 is left out.
@@ -61,7 +73,11 @@ class Turnout {
   // tokens) of the route that the pattern reaches. Returns its number.
   std::size_t insert(std::string_view pattern, std::string value, const InterruptCheck& interrupt = {});
 
+  // Fills `match` in place and returns true when a route matches `path`;
+  // otherwise returns false and leaves `match` in no particular state.
   // `report`, when given, receives the work the lookup counted.
+  bool find(std::string_view path, RouteMatch& match, const InterruptCheck& interrupt = {},
+            FindReport* report = nullptr) const;
   std::optional<RouteMatch> find(std::string_view path, const InterruptCheck& interrupt = {},
                                  FindReport* report = nullptr) const;
 
@@ -70,6 +86,9 @@ class Turnout {
   const std::vector<Route>& routes() const { return routes_; }
   const Node& node() const { return node_; }
   std::size_t node_count() const { return node_count_; }
+  // The pool of parameter names; a match's `names` point into it.
+  const NameSpan* name_spans() const { return names_.data(); }
+  std::size_t name_span_count() const { return names_.size(); }
 
   // The table as text: a header with every route, then a drawing of the tree.
   // Throws std::length_error when the text would exceed `max_size` bytes.
@@ -79,9 +98,18 @@ class Turnout {
   static constexpr std::size_t kMaxTextSize = 2147483647;
 
  private:
+  std::size_t add_names(const PatternTokens& tokens);
+  void index_static(bool pattern_static, const PatternTokens& tokens, const Node& end, bool root_was_empty);
+  void fill(RouteMatch& match, std::size_t id) const;
+
   std::vector<Route> routes_;
   Node node_;
   std::size_t node_count_ = 1;
+  // Parameter names of every route, pooled: far fewer blocks than a list per route.
+  std::string name_bytes_;
+  std::vector<NameSpan> names_;
+  // Paths that reach a route over literal nodes only, answered without a search.
+  StaticIndex static_;
 };
 
 }  // namespace turnout

@@ -24,51 +24,13 @@
 #include <cstring>
 #include <memory>
 
+#include "turnout/bytes.h"
 #include "turnout/lookup_memory.h"
 
 namespace turnout {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-// Keys are mostly short: comparing them in place, eight bytes at a time,
-// beats a call.
-bool same_bytes(const char* a, const char* b, std::size_t n) {
-  if (n > 32) return std::memcmp(a, b, n) == 0;
-  if (n >= 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-      std::memcpy(&x, a + i, 8);
-      std::memcpy(&y, b + i, 8);
-      if (x != y) return false;
-    }
-    // The last eight bytes, overlapping what was compared already.
-    std::memcpy(&x, a + n - 8, 8);
-    std::memcpy(&y, b + n - 8, 8);
-    return x == y;
-  }
-  // Under eight bytes: the first and the last few bytes, overlapping.
-  if (n >= 4) {
-    std::uint32_t x[2];
-    std::uint32_t y[2];
-    std::memcpy(&x[0], a, 4);
-    std::memcpy(&x[1], a + n - 4, 4);
-    std::memcpy(&y[0], b, 4);
-    std::memcpy(&y[1], b + n - 4, 4);
-    return x[0] == y[0] && x[1] == y[1];
-  }
-  if (n >= 2) {
-    std::uint16_t x[2];
-    std::uint16_t y[2];
-    std::memcpy(&x[0], a, 2);
-    std::memcpy(&x[1], a + n - 2, 2);
-    std::memcpy(&y[0], b, 2);
-    std::memcpy(&y[1], b + n - 2, 2);
-    return x[0] == y[0] && x[1] == y[1];
-  }
-  return n == 0 || *a == *b;
-}
 
 // Kinds that cannot take an empty value at the end of the path.
 bool never_empty_at_end(ParamKind kind) { return kind == ParamKind::Normal || kind == ParamKind::OneOrMore; }

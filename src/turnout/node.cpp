@@ -73,18 +73,15 @@ bool first_byte_order(unsigned char a, unsigned char b) {
   return a < b;
 }
 
-const Node* Node::literal_child(unsigned char byte) const {
-  // Most nodes have a handful of children: a plain loop beats a call to memchr.
+const Node* Node::literal_child_among_many(unsigned char byte) const {
   const char* bytes = first_bytes.data();
   const std::size_t n = first_bytes.size();
-  if (n > 8) {
-    const void* hit = std::memchr(bytes, byte, n);
-    return hit != nullptr ? &literals[static_cast<const char*>(hit) - bytes] : nullptr;
+  for (std::size_t at = 0;; at += 8) {
+    if (at + 8 > n) at = n - 8;
+    const unsigned i = first_equal_byte(load_u64(bytes + at), byte, 8);
+    if (i < 8) return &literals[at + i];
+    if (at + 8 == n) return nullptr;
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (static_cast<unsigned char>(bytes[i]) == byte) return &literals[i];
-  }
-  return nullptr;
 }
 
 const Node* Node::slash_child() const {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "turnout/bytes.h"
 #include "turnout/parser.h"
 
 namespace turnout {
@@ -32,6 +33,7 @@ struct Node {
 
   // The literal child whose key begins with `byte`, if any.
   const Node* literal_child(unsigned char byte) const;
+  const Node* literal_child_among_many(unsigned char byte) const;
   // The last literal child when its key begins with "/".
   const Node* slash_child() const;
 
@@ -46,6 +48,20 @@ struct Node {
   std::string first_bytes;
   std::vector<Node> parameters;
 };
+
+// Few children: a plain loop. Many: their first bytes eight at a time in
+// one word, the last word overlapping the one before.
+inline const Node* Node::literal_child(unsigned char byte) const {
+  const char* bytes = first_bytes.data();
+  const std::size_t n = first_bytes.size();
+  if (n <= 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (static_cast<unsigned char>(bytes[i]) == byte) return &literals[i];
+    }
+    return nullptr;
+  }
+  return literal_child_among_many(byte);
+}
 
 // The order of literal children by first byte: "/" after every other byte,
 // the rest by unsigned value.

@@ -16,14 +16,27 @@ bool is_valid_utf8(std::string_view text);
 
 inline bool is_ascii(std::string_view text) {
   const char* p = text.data();
-  std::size_t n = text.size();
+  const std::size_t n = text.size();
   std::uint64_t seen = 0;
-  for (; n >= 8; p += 8, n -= 8) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, p + i, 8);
+      seen |= chunk;
+    }
+    // The last eight bytes, overlapping what was read already.
     std::uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
+    std::memcpy(&chunk, p + n - 8, 8);
     seen |= chunk;
+  } else if (n >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    seen = head | tail;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) seen |= static_cast<unsigned char>(p[i]);
   }
-  for (; n > 0; ++p, --n) seen |= static_cast<unsigned char>(*p);
   return (seen & 0x8080808080808080ULL) == 0;
 }
 

@@ -1,0 +1,171 @@
+#include "turnout/first_path.h"
+
+#include <cstring>
+
+#include "turnout/bytes.h"
+
+namespace turnout {
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+bool skipped_when_used_up(ParamKind kind) { return kind == ParamKind::Normal || kind == ParamKind::OneOrMore; }
+
+bool segment_kind(ParamKind kind) { return kind == ParamKind::OptionalSegment || kind == ParamKind::ZeroOrMoreSegment; }
+
+// The first parameter child that the search would enter with `rest` bytes
+// left, or null; `more` tells whether another one follows it.
+const Node* first_parameter(const Node& node, std::size_t rest, bool& more) {
+  const Node* chosen = nullptr;
+  for (const Node& child : node.parameters) {
+    if (rest == 0 && skipped_when_used_up(child.kind)) continue;
+    if (chosen != nullptr) {
+      more = true;
+      break;
+    }
+    chosen = &child;
+  }
+  return chosen;
+}
+
+FirstPathResult matched(std::size_t route) { return FirstPathResult{FirstPathOutcome::Match, route}; }
+
+}  // namespace
+
+// One loop over the nodes of the first path. Each literal node is entered at
+// a byte that its key's first byte equals (the root aside), each parameter
+// node either ends the walk or steps to its one literal child. The first "/"
+// at or after the walk's position is found once and reused while the walk is
+// still before it, so that no stretch of the path is searched twice.
+FirstPathResult find_first_path(const Node& root, std::string_view path, Captures& captures, std::size_t& work) {
+  const char* const data = path.data();
+  const std::size_t size = path.size();
+  const Node* node = &root;
+  std::size_t at = 0;
+  std::size_t slash = 0;
+  bool slash_known = false;
+  // Whether an alternative was passed over: then a failure says nothing.
+  bool passed = false;
+  std::size_t units = 0;
+  FirstPathOutcome failure = FirstPathOutcome::NoMatch;
+  if (root.key.size() > size || !same_bytes(data, root.key.data(), root.key.size())) {
+    work += 1 + root.key.size();
+    if (root.key.size() == 1 && root.key[0] == '/') {
+      for (const Node& child : root.parameters) {
+        if (segment_kind(child.kind)) return FirstPathResult{};
+      }
+    }
+    return FirstPathResult{FirstPathOutcome::NoMatch, kNoRoute};
+  }
+  bool key_matched = true;
+  for (;;) {
+    ++units;
+    if (!node->is_param) {
+      const std::string& key = node->key;
+      units += key.size();
+      if (!key_matched) {
+        // The first byte is known to match; the rest of the key is compared.
+        if (key.size() > size - at || !same_bytes(data + at + 1, key.data() + 1, key.size() - 1)) {
+          // A "/" that the path lacks may be stood in for by a segment parameter.
+          if (key.size() == 1) {
+            for (const Node& child : node->parameters) {
+              if (segment_kind(child.kind)) failure = FirstPathOutcome::Unknown;
+            }
+          }
+          break;
+        }
+      }
+      at += key.size();
+      const std::size_t rest = size - at;
+      if (rest == 0 && node->has_route()) {
+        work += units;
+        return matched(node->route);
+      }
+      if (rest != 0) {
+        if (const Node* child = node->literal_child(static_cast<unsigned char>(data[at]))) {
+          // With bytes left, every parameter child would be tried next.
+          passed = passed || !node->parameters.empty();
+          node = child;
+          key_matched = false;
+          continue;
+        }
+      }
+      bool more = false;
+      const Node* parameter = first_parameter(*node, rest, more);
+      if (parameter == nullptr) break;
+      passed = passed || more;
+      node = parameter;
+      continue;
+    }
+
+    const std::size_t rest = size - at;
+    if (node->kind != ParamKind::Normal) {
+      // A repeat without children takes the rest of the path; anything else
+      // is left to the search.
+      if (node->kind < ParamKind::OneOrMore || node->has_children()) {
+        failure = FirstPathOutcome::Unknown;
+        break;
+      }
+      if ((rest == 0 && node->kind == ParamKind::OneOrMore) || !node->has_route()) break;
+      captures.push_back(Capture{at, size});
+      work += units;
+      return matched(node->route);
+    }
+    if (rest == 0) break;
+    if (node->literals.size() > 1) {
+      failure = FirstPathOutcome::Unknown;
+      break;
+    }
+    if (!slash_known || slash < at) {
+      const void* hit = std::memchr(data + at, '/', rest);
+      slash = hit == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+      units += (slash == kNone ? size : slash + 1) - at;
+      slash_known = true;
+    }
+    // The segment's last byte, which a literal child may still start at.
+    const std::size_t last = slash == kNone ? size - 1 : slash;
+    bool params_usable = false;
+    for (const Node& child : node->parameters) {
+      if (rest > 1 || !skipped_when_used_up(child.kind)) params_usable = true;
+    }
+    const bool route_after = slash == kNone && node->has_route();
+    if (!node->literals.empty()) {
+      const Node& child = node->literals.front();
+      const char first = child.key[0];
+      std::size_t hit = kNone;
+      if (first == '/') {
+        hit = slash;
+      } else {
+        const void* found = std::memchr(data + at, first, last + 1 - at);
+        if (found != nullptr) hit = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        units += (hit == kNone ? last + 1 : hit + 1) - at;
+      }
+      if (hit != kNone) {
+        // The same byte later in the segment, a parameter child, or the
+        // route over the whole rest would each be tried if this fails.
+        passed = passed || hit < last || params_usable || route_after;
+        captures.push_back(Capture{at, hit});
+        node = &child;
+        at = hit;
+        key_matched = false;
+        continue;
+      }
+    }
+    // A parameter right below a parameter would scan the segment again.
+    if (params_usable) {
+      failure = FirstPathOutcome::Unknown;
+      break;
+    }
+    if (route_after) {
+      captures.push_back(Capture{at, size});
+      work += units;
+      return matched(node->route);
+    }
+    break;
+  }
+  work += units;
+  if (passed) failure = FirstPathOutcome::Unknown;
+  return FirstPathResult{failure, kNoRoute};
+}
+
+}  // namespace turnout
