@@ -63,9 +63,9 @@ Params RouteMatch::params() const {
     if (k == captured.size()) break;
     const Parameter* parameter = std::get_if<Parameter>(&token);
     if (parameter == nullptr) continue;
-    const std::optional<std::string_view>& value = captured[k++];
+    const std::optional<std::string_view>& capture = captured[k++];
     std::string_view name = param_name_text(parameter->name);
-    if (value && (names_valid || is_valid_utf8(name))) pairs.push_back(Param{name, *value});
+    if (capture && (names_valid || is_valid_utf8(name))) pairs.push_back(Param{name, *capture});
   }
   return pairs;
 }

@@ -34,8 +34,8 @@ using Params = SmallVector<Param, 8>;
 // The result of a successful lookup. It refers into the table and into the
 // looked-up path, so it is valid only while neither changes.
 struct RouteMatch {
-  RouteMatch(std::size_t id, std::string_view value, const PatternTokens* tokens, bool names_valid)
-      : id(id), value(value), tokens(tokens), names_valid(names_valid) {}
+  RouteMatch(std::size_t number, std::string_view route_value, const PatternTokens* route_tokens, bool valid_names)
+      : id(number), value(route_value), tokens(route_tokens), names_valid(valid_names) {}
 
   std::size_t id;
   std::string_view value;
