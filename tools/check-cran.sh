@@ -17,18 +17,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "$1" && cd "$1" && pwd)
 R=${R:-R}
 
-# LaTeX for the PDF manual, tidy for the HTML one.
-wanted=()
-command -v pdflatex >/dev/null || wanted+=(texlive-latex-base texlive-latex-recommended texlive-fonts-recommended)
-command -v tidy >/dev/null || wanted+=(tidy)
-if [[ ${#wanted[@]} -gt 0 ]]; then
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  echo "Installing ${wanted[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq || echo "apt-get update failed" >&2
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${wanted[@]}"
-fi
+# LaTeX for the PDF manual, tidy for the HTML one, pandoc for README.md and
+# NEWS.md.
+source "$root/tools/install-missing.sh"
+need_command pdflatex texlive-latex-base texlive-latex-recommended texlive-fonts-recommended
+need_command tidy tidy
+need_command pandoc pandoc
+install_missing
 
 rm -rf "$work/brindle.Rcheck" "$work"/brindle_*.tar.gz
 cd "$work"
