@@ -16,26 +16,30 @@ bool names_valid(const PatternTokens& tokens) {
 }  // namespace
 
 std::size_t Turnout::insert(std::string_view pattern, std::string value) {
+  // Everything that can fail comes before the tree changes, and the tree
+  // takes back its own edits when it fails: a failed insertion leaves the
+  // table as it was.
   PatternTokens tokens;
-  Node* end = &node_;
+  bool valid = true;
   if (!pattern.empty()) {
     tokens = parse_pattern(pattern);
-    end = &insert_tokens(node_, tokens, node_count_);
+    valid = names_valid(tokens);
   }
-  if (end->has_route()) {
-    Route& route = routes_[end->route];
+  if (routes_.size() == routes_.capacity()) routes_.reserve(2 * routes_.size() + 8);
+  Node& end = pattern.empty() ? node_ : insert_tokens(node_, tokens, node_count_);
+  if (end.has_route()) {
+    Route& route = routes_[end.route];
     route.value = std::move(value);
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
     if (!pattern.empty()) {
-      route.names_valid = names_valid(tokens);
+      route.names_valid = valid;
       route.tokens = std::move(tokens);
     }
-    return end->route;
+    return end.route;
   }
-  const bool valid = names_valid(tokens);
   routes_.push_back(Route{std::move(value), std::move(tokens), valid});
-  end->route = routes_.size() - 1;
-  return end->route;
+  end.route = routes_.size() - 1;
+  return end.route;
 }
 
 std::optional<RouteMatch> Turnout::find(std::string_view path) const {

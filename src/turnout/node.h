@@ -53,16 +53,9 @@ struct Node {
 // the rest by unsigned value.
 bool first_byte_order(unsigned char a, unsigned char b);
 
-// Tree insertion. `insert_text` is for the root and the first token of a
-// pattern; `append_text` places text below a node; both return the node at
-// which the text ends. `insert_parameter` returns the child of that kind.
-// Each counts the nodes it makes in `created`, which also numbers them.
-Node& insert_text(Node& root, std::string_view text, std::size_t& created);
-Node& append_text(Node& node, std::string_view text, std::size_t& created);
-Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created);
-
 // Walks a token sequence into the tree and returns its end node (the root for
-// no tokens).
+// no tokens). Counts the nodes it makes in `created`, which also numbers them.
+// When it throws, the tree and `created` are as they were.
 Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created);
 
 // A half-open byte range of the looked-up path.
