@@ -53,9 +53,10 @@ clean:
 
 # Hardening, run by hand. `make fuzz FUZZ_SECONDS=900` runs each fuzzer (clang,
 # libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) for that long;
-# FUZZ_TARGETS picks some of them. Their corpora replay in test-native.
+# FUZZ_TARGETS picks some of those fuzz/targets.txt lists (all by default).
+# Their corpora replay in test-native.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= table parser lookup
+FUZZ_TARGETS ?=
 
 .PHONY: fuzz
 
