@@ -22,7 +22,7 @@ TEST(DeepInput, MillionTokenPatternInsertsFindsRendersAndDies) {
     turnout::Turnout table;
     table.insert(pattern, "deep");
     table.insert("/short", "short");
-    EXPECT_TRUE(table_invariants_hold(table));
+    EXPECT_EQ(table_invariant_failure(table), "");
     auto match = table.find(path);
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->value, "deep");

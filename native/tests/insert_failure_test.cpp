@@ -115,7 +115,7 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       ASSERT_TRUE(attempt.failed);
       EXPECT_EQ(table.debug_text(), before);
       EXPECT_EQ(table.node_count(), nodes);
-      EXPECT_TRUE(table_invariants_hold(table));
+      EXPECT_EQ(table_invariant_failure(table), "");
       // Nothing of the failed attempt shows in a later one.
       table.insert(c.pattern, "new");
       EXPECT_EQ(table.debug_text(), after);
