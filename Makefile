@@ -8,7 +8,7 @@ BUILD ?= build
 # Warnings for our own builds; R CMD check forbids them in src/Makevars.
 DEV_MAKEVARS := $(CURDIR)/tools/warnings.mk
 
-.PHONY: deps install example test test-r test-native test-native-sanitizers wrappers docs check clean
+.PHONY: deps install example test test-r test-native test-native-sanitizers wrappers docs check check-format format clean
 
 deps:
 	tools/install-deps.sh
@@ -44,18 +44,26 @@ docs: install
 	tools/install-deps.sh --docs
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = "installed")'
 
+# R CMD check --no-manual of the built tarball: no error, warning or note.
 check: deps
-	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
-	cd $(BUILD)/check && $(R) CMD build $(CURDIR) && $(R) CMD check --no-manual brindle_*.tar.gz
+	tools/check.sh $(BUILD)/check
+
+# clang-format: check-format fails on any difference, format rewrites.
+check-format:
+	tools/check-format.sh
+
+format:
+	tools/check-format.sh --fix
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
 
 # Hardening, run by hand. `make fuzz FUZZ_SECONDS=900` runs each fuzzer (clang,
 # libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) for that long;
-# FUZZ_TARGETS picks some of them. Their corpora replay in test-native.
+# FUZZ_TARGETS picks some of those fuzz/targets.txt lists (all by default).
+# Their corpora replay in test-native.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= table parser lookup
+FUZZ_TARGETS ?=
 
 .PHONY: fuzz
 

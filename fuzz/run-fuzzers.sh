@@ -11,14 +11,22 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
+# Every target of fuzz/targets.txt unless some are named, each with its
+# longest input.
+declare -A max_len=()
+all=()
+while read -r name length; do
+  [[ -z $name || $name == \#* ]] && continue
+  all+=("$name")
+  max_len[$name]=$length
+done <"$here/targets.txt"
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(table parser lookup)
+  targets=("${all[@]}")
 fi
-
-# The differential target compares with a lookup whose work grows quickly
-# with its input, so it gets short inputs.
-declare -A max_len=([table]=4096 [parser]=1024 [lookup]=512)
+for target in "${targets[@]}"; do
+  [[ -n ${max_len[$target]:-} ]] || { echo "unknown fuzz target: $target (see fuzz/targets.txt)" >&2; exit 2; }
+done
 
 status=0
 for target in "${targets[@]}"; do
@@ -27,7 +35,7 @@ for target in "${targets[@]}"; do
   log=$build/$target.log
   mkdir -p "$corpus" "$artifacts"
   echo "== $target: $seconds seconds"
-  if ! "$build/${target}_fuzzer" -max_total_time="$seconds" -max_len="${max_len[$target]:-4096}" \
+  if ! "$build/${target}_fuzzer" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" \
     "$corpus" "$here/corpus/$target" >"$log" 2>&1; then
     status=1

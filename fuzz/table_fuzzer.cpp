@@ -153,8 +153,8 @@ void check_lookup(const turnout::Turnout& table, std::string_view path) {
 }
 
 void check_tree(const turnout::Turnout& table) {
-  const ::testing::AssertionResult shape = table_invariants_hold(table);
-  if (!shape) fuzz::fail(shape.message(), __FILE__, __LINE__);
+  const std::string shape = table_invariant_failure(table);
+  if (!shape.empty()) fuzz::fail(shape.c_str(), __FILE__, __LINE__);
   // Node ids index the lookup's memory: each must be distinct and below the count.
   std::vector<bool> seen(table.node_count(), false);
   std::vector<const turnout::Node*> stack{&table.node()};

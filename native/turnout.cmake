@@ -16,7 +16,7 @@ file(GLOB TURNOUT_SOURCES CONFIGURE_DEPENDS ${TURNOUT_SRC_DIR}/turnout/*.cpp)
 
 add_library(turnout STATIC ${TURNOUT_SOURCES})
 target_include_directories(turnout PUBLIC ${TURNOUT_SRC_DIR})
-target_compile_options(turnout PUBLIC -Wall -Wextra -pedantic)
+target_compile_options(turnout PUBLIC -Wall -Wextra -pedantic -Wshadow)
 if(TURNOUT_WERROR)
   target_compile_options(turnout PUBLIC -Werror)
 endif()

@@ -3,63 +3,51 @@
 #include <vector>
 
 #include "metadata.h"
-#include "rhost/error.h"
+#include "rhost/guard.h"
 #include "rhost/r.h"
 
 namespace brindle {
 namespace {
 
-enum class Outcome { Registered, Error, Unwind };
-
 std::string call_name(const std::string& mod_name) { return "wrap__" + mod_name; }
 
 // Everything with a destructor lives here, so that an R error can be raised
 // by the caller once it has returned.
-Outcome register_routines(DllInfo* info, SEXP& unwind_token) noexcept {
-  try {
-    PackageMetadata metadata = build_package_metadata();
-    struct Entry {
-      std::string name;
-      RoutineAddress routine;
-      int arg_count;
-    };
-    std::vector<Entry> entries;
-    for (const FunctionInfo& function : metadata.functions) {
-      entries.push_back({call_name(function.mod_name), function.routine, static_cast<int>(function.args.size())});
-    }
-    for (const MethodGroup& group : metadata.impls) {
-      for (const FunctionInfo& method : group.methods) {
-        entries.push_back(
-            {call_name(group.name + "__" + method.mod_name), method.routine, static_cast<int>(method.args.size())});
-      }
-    }
-    std::vector<R_CallMethodDef> table;
-    for (const Entry& entry : entries) {
-      table.push_back({entry.name.c_str(), reinterpret_cast<DL_FUNC>(entry.routine), entry.arg_count});
-    }
-    table.push_back({nullptr, nullptr, 0});
-    // R copies the names and routines; the table may go once this returns.
-    cpp11::unwind_protect([&] { R_registerRoutines(info, nullptr, table.data(), nullptr, nullptr); });
-    R_useDynamicSymbols(info, FALSE);
-    R_forceSymbols(info, FALSE);
-    return Outcome::Registered;
-  } catch (const cpp11::unwind_exception& unwind) {
-    unwind_token = unwind.token;
-    return Outcome::Unwind;
-  } catch (...) {
-    rhost::store_error_text({"brindle could not register its routines"});
-    return Outcome::Error;
+rhost::Outcome register_routines(DllInfo* info) {
+  PackageMetadata metadata = build_package_metadata();
+  struct Entry {
+    std::string name;
+    RoutineAddress routine;
+    int arg_count;
+  };
+  std::vector<Entry> entries;
+  for (const FunctionInfo& function : metadata.functions) {
+    entries.push_back({call_name(function.mod_name), function.routine, static_cast<int>(function.args.size())});
   }
+  for (const MethodGroup& group : metadata.impls) {
+    for (const FunctionInfo& method : group.methods) {
+      entries.push_back(
+          {call_name(group.name + "__" + method.mod_name), method.routine, static_cast<int>(method.args.size())});
+    }
+  }
+  std::vector<R_CallMethodDef> table;
+  for (const Entry& entry : entries) {
+    table.push_back({entry.name.c_str(), reinterpret_cast<DL_FUNC>(entry.routine), entry.arg_count});
+  }
+  table.push_back({nullptr, nullptr, 0});
+  // R copies the names and routines; the table may go once this returns.
+  cpp11::unwind_protect([&] { R_registerRoutines(info, nullptr, table.data(), nullptr, nullptr); });
+  R_useDynamicSymbols(info, FALSE);
+  R_forceSymbols(info, FALSE);
+  return rhost::Outcome::Done;
 }
 
 }  // namespace
 }  // namespace brindle
 
 extern "C" void R_init_brindle(DllInfo* info) {
-  SEXP unwind_token = R_NilValue;
-  switch (brindle::register_routines(info, unwind_token)) {
-    case brindle::Outcome::Registered: return;
-    case brindle::Outcome::Error: rhost::raise_stored_error();
-    case brindle::Outcome::Unwind: R_ContinueUnwind(unwind_token);
-  }
+  SEXP token = R_NilValue;
+  const rhost::Outcome outcome = rhost::guard([info] { return brindle::register_routines(info); }, token,
+                                              {"brindle could not register its routines"});
+  rhost::raise_after(outcome, token);
 }

@@ -19,6 +19,7 @@
 #include "rhost/build.h"
 #include "rhost/convert.h"
 #include "rhost/error.h"
+#include "rhost/guard.h"
 #include "rhost/r.h"
 #include "router.h"
 
@@ -107,42 +108,24 @@ struct Routine<Name, Body> {
   static SEXP call(SexpFor<A>... args) {
     const SEXP argv[] = {args..., R_NilValue};
     SEXP out = R_NilValue;
-    // Everything with a destructor lives in attempt(), which has returned by
-    // the time R is told to jump.
-    switch (attempt(argv, out)) {
-      case Outcome::Value: break;
-      case Outcome::Error: rhost::raise_stored_error();
-      case Outcome::Unwind: R_ContinueUnwind(out);
-    }
+    // Leaves the result, or the continuation of an R error to resume, in `out`.
+    const rhost::Outcome outcome =
+        rhost::guard([&] { return convert_and_run(argv, out, std::index_sequence_for<A...>{}); }, out,
+                     {"User function panicked: ", Name});
+    rhost::raise_after(outcome, out);
     return out;
   }
 
  private:
-  enum class Outcome { Value, Error, Unwind };
-
-  // Leaves the result, or the continuation of an R error to resume, in `out`;
-  // for Outcome::Error the message is in rhost's error slot.
-  static Outcome attempt(const SEXP* argv, SEXP& out) noexcept {
-    try {
-      return convert_and_run(argv, out, std::index_sequence_for<A...>{});
-    } catch (const cpp11::unwind_exception& unwind) {
-      out = unwind.token;
-      return Outcome::Unwind;
-    } catch (...) {
-      rhost::store_error_text({"User function panicked: ", Name});
-      return Outcome::Error;
-    }
-  }
-
   template <std::size_t... I>
-  static Outcome convert_and_run([[maybe_unused]] const SEXP* argv, SEXP& out, std::index_sequence<I...>) {
+  static rhost::Outcome convert_and_run([[maybe_unused]] const SEXP* argv, SEXP& out, std::index_sequence<I...>) {
     std::tuple<typename ArgTraits<A>::Held...> held;
     rhost::ConversionError error;
     // The fold stops at the first failure, so later arguments are not looked at.
     bool converted = (convert_one<A>(argv[I], std::get<I>(held), error) && ...);
     if (!converted) {
       rhost::store_error_text({error.message});
-      return Outcome::Error;
+      return rhost::Outcome::Error;
     }
     if constexpr (std::is_void_v<R>) {
       Body(ArgTraits<A>::pass(std::get<I>(held))...);
@@ -150,7 +133,7 @@ struct Routine<Name, Body> {
     } else {
       out = ResultTraits<R>::to_r(Body(ArgTraits<A>::pass(std::get<I>(held))...));
     }
-    return Outcome::Value;
+    return rhost::Outcome::Done;
   }
 
   template <typename T>

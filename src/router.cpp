@@ -143,7 +143,7 @@ SEXP make_router_handle(BrindleRouter router) {
 
 BrindleRouter create_router() { return BrindleRouter(); }
 
-std::string format_router(BrindleRouter& router) { return router.table().debug_text(); }
+std::string format_router(BrindleRouter& router) { return router.table().debug_text(rhost::kMaxStringBytes); }
 
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id) {
   cpp11::unwind_protect([&] { router.reserve_strings(path); });

@@ -8,7 +8,9 @@
 # here: the future-timestamp check asks an external time service, which may be
 # out of reach (_R_CHECK_SYSTEM_CLOCK_), and R's default manual font,
 # inconsolata, comes only with a very large TeX font package, so the PDF
-# manual is set in Times (R_RD4PDF).
+# manual is set in Times (R_RD4PDF). -Wshadow, of tools/warnings.mk, would
+# be reported as a non-portable flag; it is ours, not the package's, and
+# tools/check.Renviron declares it known.
 #
 # Usage: tools/check-cran.sh WORK_DIR
 set -euo pipefail
@@ -17,23 +19,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "$1" && cd "$1" && pwd)
 R=${R:-R}
 
-# LaTeX for the PDF manual, tidy for the HTML one.
-wanted=()
-command -v pdflatex >/dev/null || wanted+=(texlive-latex-base texlive-latex-recommended texlive-fonts-recommended)
-command -v tidy >/dev/null || wanted+=(tidy)
-if [[ ${#wanted[@]} -gt 0 ]]; then
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  echo "Installing ${wanted[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq || echo "apt-get update failed" >&2
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${wanted[@]}"
-fi
+# LaTeX for the PDF manual, tidy for the HTML one, pandoc for README.md and
+# NEWS.md.
+source "$root/tools/install-missing.sh"
+need_command pdflatex texlive-latex-base texlive-latex-recommended texlive-fonts-recommended
+need_command tidy tidy
+need_command pandoc pandoc
+install_missing
 
 rm -rf "$work/brindle.Rcheck" "$work"/brindle_*.tar.gz
 cd "$work"
 "$R" CMD build "$root"
-_R_CHECK_SYSTEM_CLOCK_=FALSE R_RD4PDF=times,hyper R_MAKEVARS_USER="$root/tools/warnings.mk" \
+_R_CHECK_SYSTEM_CLOCK_=FALSE R_CHECK_ENVIRON="$root/tools/check.Renviron" R_RD4PDF=times,hyper \
+  R_MAKEVARS_USER="$root/tools/warnings.mk" \
   "$R" CMD check --as-cran brindle_*.tar.gz || true
 
 log=$work/brindle.Rcheck/00check.log

@@ -18,12 +18,9 @@ RSCRIPT=${RSCRIPT:-Rscript}
 asan=$(${CXX:-g++} -print-file-name=libasan.so)
 ubsan=$(${CXX:-g++} -print-file-name=libubsan.so)
 if [[ ! -e $asan || ! -e $ubsan ]]; then
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  echo "Installing the gcc sanitizer runtimes"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq || echo "apt-get update failed" >&2
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends libasan8 libubsan1 libgcc-12-dev
+  source "$root/tools/install-missing.sh"
+  need_apt libasan8 libubsan1 libgcc-12-dev
+  install_missing
   asan=$(${CXX:-g++} -print-file-name=libasan.so)
 fi
 asan=$(readlink -f "$asan")

@@ -12,14 +12,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "$1" && cd "$1" && pwd)
 R=${R:-R}
 
-if ! command -v valgrind >/dev/null; then
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  echo "Installing valgrind"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq || echo "apt-get update failed" >&2
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends valgrind
-fi
+source "$root/tools/install-missing.sh"
+need_command valgrind valgrind
+install_missing
 
 rm -rf "$work/lib" "$work"/brindle_*.tar.gz "$work"/valgrind.*.log
 mkdir -p "$work/lib"

@@ -22,15 +22,16 @@ TEST(DeepInput, MillionTokenPatternInsertsFindsRendersAndDies) {
     turnout::Turnout table;
     table.insert(pattern, "deep");
     table.insert("/short", "short");
-    EXPECT_TRUE(table_invariants_hold(table));
+    EXPECT_EQ(table_invariant_failure(table), "");
     auto match = table.find(path);
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->value, "deep");
     EXPECT_EQ(match->captured.size(), 500000u);
     EXPECT_EQ(match->params().size(), 500000u);
     EXPECT_FALSE(table.find(path + "x").has_value());
-    // The drawing of such a chain grows with the square of its depth.
-    EXPECT_THROW(table.debug_text(), std::length_error);
+    // The drawing of such a chain grows with the square of its depth: a
+    // host that takes a gigabyte gets a refusal, fast.
+    EXPECT_THROW(table.debug_text(std::size_t{1} << 30), std::length_error);
   }  // destroying the chain must not recurse either
 }
 

@@ -77,7 +77,7 @@ TEST(LookupDifferential, AgreesWithThePlainRecursiveLookupWithAndWithoutMemory) 
       patterns.push_back(random_pattern(rng));
       table.insert(patterns.back(), "v");
     }
-    ASSERT_TRUE(table_invariants_hold(table));
+    ASSERT_EQ(table_invariant_failure(table), "");
     for (int i = 0; i < 20; ++i) {
       std::string path = i % 2 == 0 ? random_path(rng) : path_like(patterns[rng() % patterns.size()], rng);
       ++lookups;

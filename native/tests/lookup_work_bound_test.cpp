@@ -14,8 +14,8 @@
 
 namespace {
 
-const std::vector<std::string> kPieces = {"/",  "/",  "-",   ".",   "x",   "a",   "ab", "/a", "/ab", "-x",
-                                          ":p", ":p", ":p?", ":p+", ":p*", "*",   "+",  "/*", "/:p", "/:p?"};
+const std::vector<std::string> kPieces = {"/",  "/",  "-",   ".",   "x",   "a", "ab", "/a", "/ab", "-x",
+                                          ":p", ":p", ":p?", ":p+", ":p*", "*", "+",  "/*", "/:p", "/:p?"};
 
 std::string random_pattern(std::mt19937& rng) {
   std::string pattern = "/";

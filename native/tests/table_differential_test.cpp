@@ -138,7 +138,7 @@ TEST(TableDifferential, AgreesWithThePlainLookupOnRandomTables) {
       patterns.push_back(pick == 0 ? std::string() : random_pattern(rng, pick < 6));
       table.insert(patterns.back(), "v");
     }
-    ASSERT_TRUE(table_invariants_hold(table));
+    ASSERT_EQ(table_invariant_failure(table), "");
     std::vector<std::string> paths;
     literal_paths(table.node(), "", paths);
     for (int i = 0; i < 12; ++i) {

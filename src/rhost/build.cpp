@@ -1,12 +1,11 @@
 #include "rhost/build.h"
 
-#include <climits>
 #include <stdexcept>
 
 namespace rhost {
 
 void check_r_string_size(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+  if (text.size() > kMaxStringBytes) {
     throw std::length_error("text too long for an R string");
   }
 }

@@ -2,12 +2,16 @@
 #define RHOST_BUILD_H
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <string_view>
 
 #include "rhost/r.h"
 
 namespace rhost {
+
+// The most bytes one R string can hold.
+constexpr std::size_t kMaxStringBytes = INT_MAX;
 
 // Throws std::length_error when `text` is longer than one R string can be.
 void check_r_string_size(std::string_view text);

@@ -36,9 +36,4 @@ void raise_stored_error() {
   Rf_error("%s", error_text != nullptr ? error_text : kNoMemoryText);
 }
 
-void raise_r_error(std::string_view message) {
-  store_error_text({message});
-  raise_stored_error();
-}
-
 }  // namespace rhost

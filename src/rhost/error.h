@@ -14,11 +14,6 @@ void store_error_text(std::initializer_list<std::string_view> parts) noexcept;
 // SAFETY: long-jumps; nothing with a destructor may be alive on the stack.
 [[noreturn]] void raise_stored_error();
 
-// Stores `message` and raises it.
-// SAFETY: long-jumps; nothing with a destructor may be alive on the stack, so
-// `message` must not view a C++ object's bytes that would need destroying.
-[[noreturn]] void raise_r_error(std::string_view message);
-
 }  // namespace rhost
 
 #endif

@@ -11,11 +11,4 @@
 #include <Rinternals.h>
 #include <cpp11/protect.hpp>
 
-namespace rhost::detail {
-// cpp11 defines a static preserve list in every file that includes it; this
-// library holds values by PROTECT and never uses it. Naming it once here keeps
-// -Wunused-variable quiet without a pragma, which R CMD check reports.
-[[maybe_unused]] static const void* const cpp11_preserve_list = &cpp11::preserved;
-}  // namespace rhost::detail
-
 #endif

@@ -82,17 +82,25 @@ std::size_t Turnout::add_names(const PatternTokens& tokens) {
 }
 
 std::size_t Turnout::insert(std::string_view pattern, std::string value, const InterruptCheck& interrupt) {
+  // Everything that can fail comes before the tree changes, and the tree
+  // takes back its own edits when it fails: a failed insertion leaves the
+  // table as it was.
   PatternTokens tokens;
+  bool valid = true;
+  if (!pattern.empty()) {
+    tokens = parse_interruptibly(pattern, interrupt);
+    valid = names_valid(tokens);
+  }
+  if (routes_.size() == routes_.capacity()) routes_.reserve(2 * routes_.size() + 8);
   Node* end = &node_;
   const bool root_was_empty = node_.key.empty();
   std::size_t first_name = names_.size();
   std::size_t name_count = 0;
   if (!pattern.empty()) {
-    tokens = parse_interruptibly(pattern, interrupt);
     first_name = add_names(tokens);
     name_count = names_.size() - first_name;
     try {
-      end = &insert_tokens(node_, tokens, node_count_);
+      end = &insert_tokens(node_, tokens, node_count_, interrupt);
     } catch (...) {
       if (name_count != 0) name_bytes_.resize(names_[first_name].offset);
       names_.resize(first_name);
@@ -105,7 +113,7 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
     route.value = std::move(value);
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
     if (!pattern.empty()) {
-      route.names_valid = names_valid(tokens);
+      route.names_valid = valid;
       route.tokens = std::move(tokens);
       // The same names again need no second copy.
       const bool same = route.name_count == name_count &&
@@ -125,7 +133,6 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
     }
     id = end->route;
   } else {
-    const bool valid = names_valid(tokens);
     routes_.push_back(Route{std::move(value), std::move(tokens), valid, first_name, name_count});
     end->route = routes_.size() - 1;
     id = end->route;
@@ -227,11 +234,11 @@ std::optional<RouteMatch> Turnout::find(std::string_view path, const InterruptCh
 Params RouteMatch::params() const {
   Params pairs;
   const std::size_t n = std::min(name_count, captured.size());
-  const std::optional<std::string_view>* value = captured.data();
-  for (std::size_t i = 0; i < n; ++i, ++value) {
-    if (!value->has_value()) continue;
+  const std::optional<std::string_view>* capture = captured.data();
+  for (std::size_t i = 0; i < n; ++i, ++capture) {
+    if (!capture->has_value()) continue;
     const std::string_view text(name_bytes + names[i].offset, names[i].size);
-    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, **value});
+    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, **capture});
   }
   return pairs;
 }

@@ -91,11 +91,10 @@ class Turnout {
   std::size_t name_span_count() const { return names_.size(); }
 
   // The table as text: a header with every route, then a drawing of the tree.
-  // Throws std::length_error when the text would exceed `max_size` bytes.
-  std::string debug_text(std::size_t max_size = kMaxTextSize) const;
-
-  // The longest text R can hold in one string.
-  static constexpr std::size_t kMaxTextSize = 2147483647;
+  // Throws std::length_error when the text would exceed `max_size` bytes, so
+  // a host passes the longest text it can take, and a text too long for it
+  // is never built.
+  std::string debug_text(std::size_t max_size = std::string::npos) const;
 
  private:
   std::size_t add_names(const PatternTokens& tokens);

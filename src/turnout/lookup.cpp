@@ -51,12 +51,12 @@ enum class Step : std::uint8_t {
   kParametersAfterKey,    // the parameter children, by kind
   kSegmentsWithoutSlash,  // the key "/" is missing: segment parameters right here
   // A Normal, Optional or OptionalSegment node.
-  kSegmentValue,          // entry: the rest used up, or the value's window
-  kTextAfterSegmentValue, // literal children, shortest value first, up to the first "/"
-  kParameterAfterOneByte, // a parameter right after this one, which takes one byte
-  kEmptyBeforeParameter,  // Optional kinds: empty, before a parameter
-  kWholeRest,             // the route takes the rest, or the segment step
-  kParametersAtEnd,       // the rest is used up: empty-capable parameters, the route, the segment step
+  kSegmentValue,           // entry: the rest used up, or the value's window
+  kTextAfterSegmentValue,  // literal children, shortest value first, up to the first "/"
+  kParameterAfterOneByte,  // a parameter right after this one, which takes one byte
+  kEmptyBeforeParameter,   // Optional kinds: empty, before a parameter
+  kWholeRest,              // the route takes the rest, or the segment step
+  kParametersAtEnd,        // the rest is used up: empty-capable parameters, the route, the segment step
   // A OneOrMore, ZeroOrMore or ZeroOrMoreSegment node.
   kRepeatValue,           // entry
   kTextAfterRepeatValue,  // literal children, shortest value first, across "/"
@@ -87,11 +87,11 @@ struct Frame {
 // What a node offers next.
 struct Alternative {
   enum Kind : std::uint8_t {
-    kTry,     // enter `node` at `pos`; `capture` is this frame's value if it succeeds
-    kTryOpen, // the same, where the memory's scan has found `node` open already
-    kFollow,  // this frame becomes `node` at `pos`: the last way on, adding nothing
-    kMatch,   // this node's route; `capture` is its value when it is a parameter
-    kFail,    // nothing is left
+    kTry,      // enter `node` at `pos`; `capture` is this frame's value if it succeeds
+    kTryOpen,  // the same, where the memory's scan has found `node` open already
+    kFollow,   // this frame becomes `node` at `pos`: the last way on, adding nothing
+    kMatch,    // this node's route; `capture` is its value when it is a parameter
+    kFail,     // nothing is left
   };
   Kind kind;
   const Node* node;
@@ -469,8 +469,8 @@ class Search {
 
 }  // namespace
 
-std::optional<std::size_t> find(const Node& root, std::string_view path, Captures& captures,
-                                const FindOptions& options, FindReport* report) {
+std::optional<std::size_t> find(const Node& root, std::string_view path, Captures& captures, const FindOptions& options,
+                                FindReport* report) {
   captures.clear();
   return Search(path, captures, options).run(root, report);
 }

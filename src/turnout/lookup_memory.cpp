@@ -89,8 +89,7 @@ void FailureBits::grow() {
   }
 }
 
-SearchMemory::SearchMemory(std::string_view path)
-    : path_(path), failed_(path.size()) {
+SearchMemory::SearchMemory(std::string_view path) : path_(path), failed_(path.size()) {
   // Offsets are held in 32 bits; R's strings are shorter than 2^31 bytes.
   if (path.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("path too long");
   next_slash_.resize(path.size() + 1);
@@ -102,9 +101,7 @@ SearchMemory::SearchMemory(std::string_view path)
   }
 }
 
-void SearchMemory::record_failure(const Node& node, std::size_t pos) {
-  failed_.add(node.id, pos);
-}
+void SearchMemory::record_failure(const Node& node, std::size_t pos) { failed_.add(node.id, pos); }
 
 std::size_t SearchMemory::next_candidate(const Node& node, std::size_t from, std::size_t last,
                                          std::size_t& work) const {

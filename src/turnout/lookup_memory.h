@@ -119,7 +119,6 @@ class SearchMemory {
   // constant time.
   std::size_t first_slash(std::size_t pos) const { return next_slash_[pos]; }
 
-
  private:
   bool failed(const Node& node, std::size_t pos) const { return failed_.contains(node.id, pos); }
   bool settled_contains(const Node& node, std::size_t pos) const {

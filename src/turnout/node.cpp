@@ -13,21 +13,166 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
   return i;
 }
 
+// The edits an insertion makes to nodes that were there before it, noted so
+// that a failure can take them back: the root taking its first text, literal
+// splits, and one added child. Everything below that child is new and goes
+// with it, so nothing there is noted. Taking the edits back allocates
+// nothing, so it cannot fail on the way out of an allocation failure.
+class Undo {
+ public:
+  explicit Undo(Node& root) : root_(root) {}
+  Undo(const Undo&) = delete;
+  Undo& operator=(const Undo&) = delete;
+  ~Undo() {
+    if (!committed_) roll_back();
+  }
+
+  void commit() { committed_ = true; }
+
+  // Makes room for the note of the next edit; called before the edit, so
+  // that noting it cannot fail.
+  void reserve() {
+    if (added_ == nullptr && splits_.size() == splits_.capacity()) splits_.reserve(2 * splits_.size() + 4);
+  }
+
+  void root_key_set() { root_key_set_ = true; }
+
+  // `node` was split and had `key` before.
+  void split(Node& node, std::string key) {
+    if (added_ == nullptr) splits_.push_back(Split{&node, std::move(key)});
+  }
+
+  // A child was inserted at `index` of `children` (and of `first_bytes`, for
+  // a literal child).
+  void added(std::vector<Node>& children, std::string* first_bytes, std::size_t index) {
+    if (added_ != nullptr) return;
+    added_ = &children;
+    added_first_bytes_ = first_bytes;
+    added_index_ = index;
+  }
+
+ private:
+  struct Split {
+    Node* node;
+    std::string key;
+  };
+
+  void roll_back() noexcept {
+    if (added_ != nullptr) {
+      // Moved out first, so that its subtree is dropped as one chain.
+      Node dropped = std::move((*added_)[added_index_]);
+      added_->erase(added_->begin() + static_cast<std::ptrdiff_t>(added_index_));
+      if (added_first_bytes_ != nullptr) added_first_bytes_->erase(added_index_, 1);
+    }
+    // Each split node holds its tail as its only child again.
+    for (std::size_t i = splits_.size(); i-- > 0;) {
+      Node& node = *splits_[i].node;
+      Node tail = std::move(node.literals.front());
+      node.key = std::move(splits_[i].key);
+      node.route = tail.route;
+      node.literals = std::move(tail.literals);
+      node.first_bytes = std::move(tail.first_bytes);
+      node.parameters = std::move(tail.parameters);
+    }
+    if (root_key_set_) std::string().swap(root_.key);
+  }
+
+  Node& root_;
+  bool committed_ = false;
+  bool root_key_set_ = false;
+  std::vector<Split> splits_;
+  std::vector<Node>* added_ = nullptr;
+  std::string* added_first_bytes_ = nullptr;
+  std::size_t added_index_ = 0;
+};
+
 // Splits a literal node at byte `at` (0 < at < key length): the node keeps the
-// head of its key and gets the tail, with everything the node had, as its only child.
-void split(Node& node, std::size_t at, std::size_t& created) {
+// head of its key and gets the tail, with everything the node had, as its only
+// child. All it needs is allocated before the node changes.
+void split(Node& node, std::size_t at, std::size_t& created, Undo& undo) {
   Node tail = Node::make_literal(node.key.substr(at));
+  std::string head = node.key.substr(0, at);
+  std::string first_bytes(1, tail.key[0]);
+  std::vector<Node> children;
+  children.reserve(1);
+  undo.reserve();
   tail.id = static_cast<std::uint32_t>(created++);
   tail.route = node.route;
   tail.literals = std::move(node.literals);
   tail.first_bytes = std::move(node.first_bytes);
   tail.parameters = std::move(node.parameters);
-  node.key.resize(at);
   node.route = kNoRoute;
-  node.literals.clear();
-  node.first_bytes.assign(1, tail.key[0]);
+  node.first_bytes = std::move(first_bytes);
   node.parameters.clear();
-  node.literals.push_back(std::move(tail));
+  children.push_back(std::move(tail));
+  node.literals = std::move(children);
+  undo.split(node, std::move(node.key));
+  node.key = std::move(head);
+}
+
+// Places text below `node` and returns the node at which it ends.
+Node& append_text(Node& node, std::string_view text, std::size_t& created, Undo& undo) {
+  Node* current = &node;
+  for (;;) {
+    unsigned char first = static_cast<unsigned char>(text[0]);
+    const void* hit = std::memchr(current->first_bytes.data(), first, current->first_bytes.size());
+    if (hit == nullptr) {
+      std::string& bytes = current->first_bytes;
+      auto at = std::lower_bound(bytes.begin(), bytes.end(), first, [](char a, unsigned char b) {
+        return first_byte_order(static_cast<unsigned char>(a), b);
+      });
+      std::size_t index = static_cast<std::size_t>(at - bytes.begin());
+      undo.reserve();
+      bytes.reserve(bytes.size() + 1);
+      Node child = Node::make_literal(std::string(text));
+      child.id = static_cast<std::uint32_t>(created);
+      // The last step that can fail, and it changes nothing when it does.
+      Node& added =
+          *current->literals.insert(current->literals.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+      bytes.insert(index, 1, static_cast<char>(first));
+      ++created;
+      undo.added(current->literals, &bytes, index);
+      return added;
+    }
+    Node& child = current->literals[static_cast<const char*>(hit) - current->first_bytes.data()];
+    std::size_t shared = common_prefix(child.key, text);
+    if (shared < child.key.size()) split(child, shared, created, undo);
+    if (shared == text.size()) return child;
+    current = &child;
+    text.remove_prefix(shared);
+  }
+}
+
+// The root takes the first text of a pattern as its own key while it has
+// none; returns the node at which the text ends.
+Node& insert_text(Node& root, std::string_view text, std::size_t& created, Undo& undo) {
+  if (root.key.empty()) {
+    std::string key(text);
+    undo.reserve();
+    root.key.swap(key);
+    undo.root_key_set();
+    return root;
+  }
+  std::size_t shared = common_prefix(root.key, text);
+  if (shared == 0) return append_text(root, text, created, undo);
+  if (shared < root.key.size()) split(root, shared, created, undo);
+  if (shared == text.size()) return root;
+  return append_text(root, text.substr(shared), created, undo);
+}
+
+// The parameter child of that kind, added when missing.
+Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created, Undo& undo) {
+  auto at = std::lower_bound(node.parameters.begin(), node.parameters.end(), kind,
+                             [](const Node& child, ParamKind k) { return child.kind < k; });
+  if (at != node.parameters.end() && at->kind == kind) return *at;
+  const std::size_t index = static_cast<std::size_t>(at - node.parameters.begin());
+  undo.reserve();
+  Node child = Node::make_parameter(kind);
+  child.id = static_cast<std::uint32_t>(created);
+  Node& added = *node.parameters.insert(at, std::move(child));
+  ++created;
+  undo.added(node.parameters, nullptr, index);
+  return added;
 }
 
 }  // namespace
@@ -48,21 +193,31 @@ Node Node::make_parameter(ParamKind kind) {
 Node& Node::operator=(Node&& other) noexcept = default;
 
 Node::~Node() {
-  if (literals.empty() && parameters.empty()) return;
-  // Move every descendant onto a work list and drop them one at a time, each
-  // after its own children were taken: no destructor call ever recurses.
+  // Descendants are dropped one at a time, each after its own children were
+  // taken, so no destructor call ever recurses. A node with one child hands
+  // it on directly; only branching nodes go through the work list. A chain,
+  // all that a failed insertion has to drop, thus goes without allocating.
+  if (!has_children()) return;
   std::vector<Node> pending;
-  const auto take_children = [&pending](Node& node) {
-    for (Node& child : node.literals) pending.push_back(std::move(child));
-    for (Node& child : node.parameters) pending.push_back(std::move(child));
-    node.literals.clear();
-    node.parameters.clear();
-  };
-  take_children(*this);
-  while (!pending.empty()) {
-    Node node = std::move(pending.back());
+  Node* node = this;
+  Node held;  // the descendant being taken apart, a leaf once it is
+  for (;;) {
+    if (node->literals.size() + node->parameters.size() == 1) {
+      std::vector<Node>& only = node->literals.empty() ? node->parameters : node->literals;
+      Node child = std::move(only.back());
+      only.pop_back();
+      held = std::move(child);
+      node = &held;
+      continue;
+    }
+    for (Node& child : node->literals) pending.push_back(std::move(child));
+    for (Node& child : node->parameters) pending.push_back(std::move(child));
+    node->literals.clear();
+    node->parameters.clear();
+    if (pending.empty()) return;
+    held = std::move(pending.back());
     pending.pop_back();
-    take_children(node);
+    node = &held;
   }
 }
 
@@ -89,61 +244,22 @@ const Node* Node::slash_child() const {
   return nullptr;
 }
 
-Node& insert_text(Node& root, std::string_view text, std::size_t& created) {
-  if (root.key.empty()) {
-    root.key.assign(text);
-    return root;
-  }
-  std::size_t shared = common_prefix(root.key, text);
-  if (shared == 0) return append_text(root, text, created);
-  if (shared < root.key.size()) split(root, shared, created);
-  if (shared == text.size()) return root;
-  return append_text(root, text.substr(shared), created);
-}
-
-Node& append_text(Node& node, std::string_view text, std::size_t& created) {
-  Node* current = &node;
-  for (;;) {
-    unsigned char first = static_cast<unsigned char>(text[0]);
-    const void* hit = std::memchr(current->first_bytes.data(), first, current->first_bytes.size());
-    if (hit == nullptr) {
-      const auto& bytes = current->first_bytes;
-      auto at = std::lower_bound(bytes.begin(), bytes.end(), first, [](char a, unsigned char b) {
-        return first_byte_order(static_cast<unsigned char>(a), b);
-      });
-      std::size_t index = static_cast<std::size_t>(at - bytes.begin());
-      Node& added = *current->literals.insert(current->literals.begin() + index, Node::make_literal(std::string(text)));
-      added.id = static_cast<std::uint32_t>(created++);
-      current->first_bytes.insert(index, 1, static_cast<char>(first));
-      return added;
-    }
-    Node& child = current->literals[static_cast<const char*>(hit) - current->first_bytes.data()];
-    std::size_t shared = common_prefix(child.key, text);
-    if (shared < child.key.size()) split(child, shared, created);
-    if (shared == text.size()) return child;
-    current = &child;
-    text.remove_prefix(shared);
-  }
-}
-
-Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created) {
-  auto at = std::lower_bound(node.parameters.begin(), node.parameters.end(), kind,
-                             [](const Node& child, ParamKind k) { return child.kind < k; });
-  if (at != node.parameters.end() && at->kind == kind) return *at;
-  Node& added = *node.parameters.insert(at, Node::make_parameter(kind));
-  added.id = static_cast<std::uint32_t>(created++);
-  return added;
-}
-
-Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created) {
+Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created, const InterruptCheck& interrupt) {
+  std::size_t count = created;
+  Undo undo(root);
   Node* current = &root;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
+    // A throw from the host undoes what was done so far, like any failure.
+    if (i % kInterruptEvery == kInterruptEvery - 1) interrupt();
     if (const String* text = std::get_if<String>(&tokens[i])) {
-      current = i == 0 ? &insert_text(root, text->bytes, created) : &append_text(*current, text->bytes, created);
+      current =
+          i == 0 ? &insert_text(root, text->bytes, count, undo) : &append_text(*current, text->bytes, count, undo);
     } else {
-      current = &insert_parameter(*current, std::get<Parameter>(tokens[i]).kind, created);
+      current = &insert_parameter(*current, std::get<Parameter>(tokens[i]).kind, count, undo);
     }
   }
+  undo.commit();
+  created = count;
   return *current;
 }
 

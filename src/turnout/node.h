@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "turnout/bytes.h"
+#include "turnout/interrupt.h"
 #include "turnout/parser.h"
 
 namespace turnout {
@@ -67,17 +68,13 @@ inline const Node* Node::literal_child(unsigned char byte) const {
 // the rest by unsigned value.
 bool first_byte_order(unsigned char a, unsigned char b);
 
-// Tree insertion. `insert_text` is for the root and the first token of a
-// pattern; `append_text` places text below a node; both return the node at
-// which the text ends. `insert_parameter` returns the child of that kind.
-// Each counts the nodes it makes in `created`, which also numbers them.
-Node& insert_text(Node& root, std::string_view text, std::size_t& created);
-Node& append_text(Node& node, std::string_view text, std::size_t& created);
-Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created);
-
 // Walks a token sequence into the tree and returns its end node (the root for
-// no tokens).
-Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created);
+// no tokens). Counts the nodes it makes in `created`, which also numbers them.
+// When it throws, the tree and `created` are as they were.
+// `interrupt` is called now and then on a long sequence; if it throws, the
+// tree is left as it was.
+Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created,
+                    const InterruptCheck& interrupt = {});
 
 }  // namespace turnout
 

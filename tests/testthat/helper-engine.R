@@ -27,3 +27,16 @@ tree_lines <- function(router) {
 routes_text <- function(router) {
   sub("(?s)^Turnout \\{ id: \\d+, routes: \\[(.*?)\\], node: .*$", "\\1", format_router(router), perl = TRUE)
 }
+
+# Lines of a tree drawing written in ASCII: "+-- " and "`-- " are the
+# branches "\u251c\u2500\u2500 " and "\u2514\u2500\u2500 ", "|" in the pad is "\u2502", and " #N" at the
+# end of a line is the mark " \u2022N" of route N.
+ascii_tree <- function(...) {
+  lines <- c(...)
+  pad <- regmatches(lines, regexpr("^[ |]*([+`]-- )?", lines))
+  rest <- substring(lines, nchar(pad) + 1)
+  pad <- gsub("|", "\u2502", pad, fixed = TRUE)
+  pad <- sub("+-- ", "\u251c\u2500\u2500 ", pad, fixed = TRUE)
+  pad <- sub("`-- ", "\u2514\u2500\u2500 ", pad, fixed = TRUE)
+  paste0(pad, sub(" #([0-9]+)$", " \u2022\\1", rest))
+}

@@ -45,28 +45,29 @@ test_that("errors raised under gctorture carry their messages and change nothing
   r <- router_with("/a", "a")
   saved <- saved_handle(r)
   foreign <- foreign_pointer()
-  messages <- torture(c(
-    error_message(router_add_path(r, NA, "x")),
-    error_message(router_add_path(r, "/b", character(0))),
-    error_message(router_find_handler(r, c("a", "b"))),
-    error_message(count_paths("r")),
-    error_message(format_router(saved)),
-    error_message(count_paths(foreign)),
-    error_message(path_params(1)),
-    error_message(path_params(bytes(0x2f, 0x3a, 0xe9))),
-    error_message(make_wrappers(NA, "brindle"))
-  ))
-  expect_identical(messages[-9], c(
-    "Must not be NA.",
-    "Expected non zero length",
-    "Expected Scalar, got Strings",
-    "Expected ExternalPtr got Strings",
-    "expected non-null pointer in externalptr, instead ExternalPtr.set_class([\"BrindleRouter\"])",
-    "Incorrect external pointer type brindle::BrindleRouter",
-    "Expected Strings got Doubles",
-    "User function panicked: path_params"
-  ))
-  expect_identical(messages[[9]], error_message(make_wrappers(NA, "brindle")))
+  # One call per kind of failure: bad arguments, handles that are not routers,
+  # and a failure inside the engine. Their messages are tested elsewhere; here
+  # they must come out of a tortured run as they do from a plain one.
+  calls <- alist(
+    router_add_path(r, NA, "x"),
+    router_add_path(r, "/b", character(0)),
+    router_find_handler(r, c("a", "b")),
+    count_paths("r"),
+    format_router(saved),
+    count_paths(foreign),
+    path_params(1),
+    path_params(bytes(0x2f, 0x3a, 0xe9)),
+    make_wrappers(NA, "brindle")
+  )
+  messages <- function() {
+    vapply(calls, function(call) {
+      message <- error_message(eval(call))
+      if (is.null(message)) "no error" else message
+    }, "")
+  }
+  expected <- messages()
+  expect_false(any(expected == "no error"))
+  expect_identical(torture(messages()), expected)
   expect_identical(format_router(r), format_router(router_with("/a", "a")))
 })
 

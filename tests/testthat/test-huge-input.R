@@ -22,6 +22,35 @@ test_that("a pattern of a million tokens is added, found, taken apart and droppe
   expect_no_error(gc())
 })
 
+test_that("an insertion that runs out of memory leaves the router as it was", {
+  skip_unless_enabled("BRINDLE_HUGE_TESTS")
+  # ASan reserves more address space than the limit below allows.
+  skip_if(grepl("asan", Sys.getenv("LD_PRELOAD")), "AddressSanitizer cannot run under a memory limit")
+  # In a child R limited to about 900 MB, three million "/:x" segments need
+  # more memory than there is; what was built of them must go again.
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(
+    "library(brindle)",
+    "r <- create_router()",
+    "router_add_path(r, '/users/:id', 'u')",
+    "before <- format_router(r)",
+    "message <- tryCatch({ router_add_path(r, strrep('/:x', 3e6), 'huge'); 'added' }, error = conditionMessage)",
+    "unchanged <- identical(format_router(r), before)",
+    "count <- count_paths(r)",
+    "# The router goes on as if the failed insertion had never been tried.",
+    "router_add_path(r, '/users/:id/posts', 'p')",
+    "fresh <- create_router()",
+    "router_add_path(fresh, '/users/:id', 'u')",
+    "router_add_path(fresh, '/users/:id/posts', 'p')",
+    "cat(message, unchanged, count, identical(format_router(r), format_router(fresh)), sep = '\\n')"
+  ), script)
+  out <- system2("bash", c("-c", shQuote('ulimit -v 900000 && exec "$0" --vanilla "$1"'),
+                           file.path(R.home("bin"), "Rscript"), script),
+                 stdout = TRUE, stderr = TRUE, env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  expect_identical(out, c("User function panicked: router_add_path", "TRUE", "1", "TRUE"))
+})
+
 test_that("a path of ten million bytes is matched, captured and stored", {
   skip_unless_enabled("BRINDLE_HUGE_TESTS")
   long <- strrep("x", 1e7)

@@ -30,22 +30,22 @@ test_that("empty tables and the empty pattern render", {
 
 test_that("keys and kinds are drawn with escapes and their marks", {
   cases <- list(
-    list(r"(/a\:b?c)", c("/a", "\u2514\u2500\u2500 \\:", "    \u2514\u2500\u2500 b\\?c \u20220")),
-    list(r"(/a\+b\*)", c("/a", "\u2514\u2500\u2500 \\+", "    \u2514\u2500\u2500 b", "        \u2514\u2500\u2500 * \u20220")),
-    list("/p/:y?z", c("/p/", "\u2514\u2500\u2500 ?", "    \u2514\u2500\u2500 z \u20220")),
+    list(r"(/a\:b?c)", ascii_tree("/a", "`-- \\:", "    `-- b\\?c #0")),
+    list(r"(/a\+b\*)", ascii_tree("/a", "`-- \\+", "    `-- b", "        `-- * #0")),
+    list("/p/:y?z", ascii_tree("/p/", "`-- ?", "    `-- z #0")),
     # Only the last child of all gets the corner.
-    list(c("/n/q", "/n/:a", "/n/:a?"), c(
+    list(c("/n/q", "/n/:a", "/n/:a?"), ascii_tree(
       "/n/",
-      "\u251c\u2500\u2500 q \u20220",
-      "\u251c\u2500\u2500 : \u20221",
-      "\u2514\u2500\u2500 ?? \u20222"
+      "+-- q #0",
+      "+-- : #1",
+      "`-- ?? #2"
     )),
-    list(c("/k/:a+", "/k/:a*x", "/k/*"), c(
+    list(c("/k/:a+", "/k/:a*x", "/k/*"), ascii_tree(
       "/k/",
-      "\u251c\u2500\u2500 + \u20220",
-      "\u251c\u2500\u2500 *",
-      "\u2502   \u2514\u2500\u2500 x \u20221",
-      "\u2514\u2500\u2500 ** \u20222"
+      "+-- + #0",
+      "+-- *",
+      "|   `-- x #1",
+      "`-- ** #2"
     ))
   )
   for (case in cases) {

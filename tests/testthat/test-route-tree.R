@@ -1,72 +1,72 @@
 # The shape of the route tree, seen through its drawing in format_router().
 test_that("insertion splits shared prefixes and keys parameters by kind", {
   cases <- list(
-    list("/users/:id", c("/users/", "\u2514\u2500\u2500 : \u20220")),
-    list(c("/users/:id", "/users"), c(
-      "/users \u20221",
-      "\u2514\u2500\u2500 /",
-      "    \u2514\u2500\u2500 : \u20220"
+    list("/users/:id", ascii_tree("/users/", "`-- : #0")),
+    list(c("/users/:id", "/users"), ascii_tree(
+      "/users #1",
+      "`-- /",
+      "    `-- : #0"
     )),
-    list(c("/users/:id", "/users", "/posts/:id?"), c(
+    list(c("/users/:id", "/users", "/posts/:id?"), ascii_tree(
       "/",
-      "\u251c\u2500\u2500 posts/",
-      "\u2502   \u2514\u2500\u2500 ?? \u20222",
-      "\u2514\u2500\u2500 users \u20221",
-      "    \u2514\u2500\u2500 /",
-      "        \u2514\u2500\u2500 : \u20220"
+      "+-- posts/",
+      "|   `-- ?? #2",
+      "`-- users #1",
+      "    `-- /",
+      "        `-- : #0"
     )),
-    list(c("/users/:id", "/users", "/posts/:id?", "/users/:id/files/*", "/posts/:slug?", "/user-:name.json"), c(
+    list(c("/users/:id", "/users", "/posts/:id?", "/users/:id/files/*", "/posts/:slug?", "/user-:name.json"), ascii_tree(
       "/",
-      "\u251c\u2500\u2500 posts/",
-      "\u2502   \u2514\u2500\u2500 ?? \u20222",
-      "\u2514\u2500\u2500 user",
-      "    \u251c\u2500\u2500 -",
-      "    \u2502   \u2514\u2500\u2500 :",
-      "    \u2502       \u2514\u2500\u2500 .json \u20224",
-      "    \u2514\u2500\u2500 s \u20221",
-      "        \u2514\u2500\u2500 /",
-      "            \u2514\u2500\u2500 : \u20220",
-      "                \u2514\u2500\u2500 /files/",
-      "                    \u2514\u2500\u2500 ** \u20223"
+      "+-- posts/",
+      "|   `-- ?? #2",
+      "`-- user",
+      "    +-- -",
+      "    |   `-- :",
+      "    |       `-- .json #4",
+      "    `-- s #1",
+      "        `-- /",
+      "            `-- : #0",
+      "                `-- /files/",
+      "                    `-- ** #3"
     )),
     # "/" sorts after every other first byte.
-    list(c("/a", "/-", "/.", "//", "/~", "/A"), c(
+    list(c("/a", "/-", "/.", "//", "/~", "/A"), ascii_tree(
       "/",
-      "\u251c\u2500\u2500 - \u20221",
-      "\u251c\u2500\u2500 . \u20222",
-      "\u251c\u2500\u2500 A \u20225",
-      "\u251c\u2500\u2500 a \u20220",
-      "\u251c\u2500\u2500 ~ \u20224",
-      "\u2514\u2500\u2500 / \u20223"
+      "+-- - #1",
+      "+-- . #2",
+      "+-- A #5",
+      "+-- a #0",
+      "+-- ~ #4",
+      "`-- / #3"
     )),
     # Splits fall on bytes: "\u00e9" and "\u00e8" share their first byte.
-    list(c("/\u00e9", "/\u00e8"), c(
+    list(c("/\u00e9", "/\u00e8"), ascii_tree(
       "/\ufffd",
-      "\u251c\u2500\u2500 \ufffd \u20221",
-      "\u2514\u2500\u2500 \ufffd \u20220"
+      "+-- \ufffd #1",
+      "`-- \ufffd #0"
     )),
     # Adjacent literal tokens make a chain that is never merged.
-    list(r"(/a\:b)", c("/a", "\u2514\u2500\u2500 \\:", "    \u2514\u2500\u2500 b \u20220")),
-    list(r"(/\/x)", c("/", "\u2514\u2500\u2500 /", "    \u2514\u2500\u2500 x \u20220")),
-    list(r"(/a\aa)", c("/a", "\u2514\u2500\u2500 a", "    \u2514\u2500\u2500 a \u20220")),
+    list(r"(/a\:b)", ascii_tree("/a", "`-- \\:", "    `-- b #0")),
+    list(r"(/\/x)", ascii_tree("/", "`-- /", "    `-- x #0")),
+    list(r"(/a\aa)", ascii_tree("/a", "`-- a", "    `-- a #0")),
     # The root takes the first literal text that reaches it while its key is empty.
-    list(c(":id", "/x"), c("/x \u20221", "\u2514\u2500\u2500 : \u20220")),
-    list(c("/x", ":id"), c("/x \u20220", "\u2514\u2500\u2500 : \u20221")),
-    list(c("/users", "x"), c("/users \u20220", "\u2514\u2500\u2500 x \u20221")),
-    list(c("", "/x"), "/x \u20220"),
-    list("/:a?/:b?", c(
+    list(c(":id", "/x"), ascii_tree("/x #1", "`-- : #0")),
+    list(c("/x", ":id"), ascii_tree("/x #0", "`-- : #1")),
+    list(c("/users", "x"), ascii_tree("/users #0", "`-- x #1")),
+    list(c("", "/x"), ascii_tree("/x #0")),
+    list("/:a?/:b?", ascii_tree(
       "/",
-      "\u2514\u2500\u2500 ??",
-      "    \u2514\u2500\u2500 /",
-      "        \u2514\u2500\u2500 ?? \u20220"
+      "`-- ??",
+      "    `-- /",
+      "        `-- ?? #0"
     )),
-    list(c("/files/*", "/files/*/meta", "/files/:name.:ext"), c(
+    list(c("/files/*", "/files/*/meta", "/files/:name.:ext"), ascii_tree(
       "/files/",
-      "\u251c\u2500\u2500 :",
-      "\u2502   \u2514\u2500\u2500 .",
-      "\u2502       \u2514\u2500\u2500 : \u20222",
-      "\u2514\u2500\u2500 ** \u20220",
-      "    \u2514\u2500\u2500 /meta \u20221"
+      "+-- :",
+      "|   `-- .",
+      "|       `-- : #2",
+      "`-- ** #0",
+      "    `-- /meta #1"
     ))
   )
   for (case in cases) {
