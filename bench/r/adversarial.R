@@ -49,7 +49,10 @@ tables <- list(
   two_normals = list(pattern = "/:a-:b-c", prefix = "/", fill = "a-"),
   tarball = list(pattern = "/download/:name-:version.tar.gz", prefix = "/download/", fill = "a-."),
   one_or_more_slash = list(pattern = "/:a+/:b+/c", prefix = "/", fill = "a/"),
-  segments_slash = list(pattern = "/*/*/*/x", prefix = "/", fill = "a/")
+  segments_slash = list(pattern = "/*/*/*/x", prefix = "/", fill = "a/"),
+  # Segment parameters entered at every other offset, each right before a
+  # "/": every scan settles a window of one offset apart from the others.
+  slash_windows = list(pattern = "/:p1+-:p2/-:p3/-:p4/-:p5/-:p6/x", prefix = "/", fill = "-/")
 )
 lengths <- c(1024, 8192, 65536, 1048576)
 for (name in names(tables)) {
