@@ -112,4 +112,57 @@ TEST(LookupDifferential, MemoryKeepsResultsOnBacktrackingHeavyTables) {
   EXPECT_GT(matched, 100u);
 }
 
+// Long paths, where the memory settles many windows and skips many offsets,
+// against the reference that remembers its failures, which stays fast there
+// and answers as the plain one does on short paths. Without memory the
+// search may take exponential time on such paths, so it always has some.
+TEST(LookupDifferential, AgreesOnLongPathsWithAReferenceThatRemembersFailures) {
+  std::mt19937 rng(20261218);
+  const std::string bytes = "ab/-.x";
+  std::size_t matched = 0;
+  for (int round = 0; round < 2000; ++round) {
+    turnout::Turnout table;
+    std::vector<std::string> patterns;
+    for (int i = static_cast<int>(rng() % 6) + 1; i > 0; --i) {
+      patterns.push_back("/" + random_pattern(rng) + random_pattern(rng));
+      table.insert(patterns.back(), "v");
+    }
+    for (int i = 0; i < 6; ++i) {
+      const std::size_t length = rng() % 400;
+      std::string path;
+      if (i % 2 == 0) {
+        // One or two short units of the path bytes, alternated.
+        std::string units[2];
+        for (std::string& unit : units) {
+          for (int k = static_cast<int>(rng() % 3) + 1; k > 0; --k) unit += bytes[rng() % bytes.size()];
+        }
+        for (bool odd = false; path.size() < length; odd = !odd) path += units[odd && rng() % 2 == 0 ? 1 : 0];
+      } else {
+        // A pattern's literal text with long values between, one byte changed.
+        for (const turnout::PatternToken& token : turnout::parse_pattern(patterns[rng() % patterns.size()])) {
+          if (const auto* text = std::get_if<turnout::String>(&token)) {
+            path += text->bytes;
+          } else {
+            for (std::size_t k = rng() % (length / 4 + 2); k > 0; --k) path += bytes[rng() % bytes.size()];
+          }
+        }
+        if (!path.empty() && rng() % 3 == 0) path[rng() % path.size()] = bytes[rng() % bytes.size()];
+      }
+      const harness::Outcome expected = harness::reference(table, path, true);
+      if (path.size() <= 10) {
+        ASSERT_EQ(expected, harness::reference(table, path)) << path;
+      }
+      if (expected.route) ++matched;
+      const std::size_t budgets[] = {0, 7, turnout::plain_work_budget(table.node_count(), path.size())};
+      for (std::size_t budget : budgets) {
+        turnout::FindReport report;
+        ASSERT_EQ(harness::engine(table, path, budget, &report), expected)
+            << "path \"" << path << "\", memory after " << budget << " units\n" << table.debug_text();
+        ASSERT_LE(report.work, harness::work_bound(table, path.size())) << path << "\n" << table.debug_text();
+      }
+    }
+  }
+  EXPECT_GT(matched, 1000u);
+}
+
 }  // namespace

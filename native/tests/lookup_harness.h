@@ -53,8 +53,8 @@ inline Outcome engine(const turnout::Turnout& table, std::string_view path, std:
   return out;
 }
 
-inline Outcome reference(const turnout::Turnout& table, std::string_view path) {
-  reference::Lookup lookup(path);
+inline Outcome reference(const turnout::Turnout& table, std::string_view path, bool remember_failures = false) {
+  reference::Lookup lookup(path, remember_failures);
   Outcome out;
   out.route = lookup.run(table.node());
   if (out.route) out.values = values_of(path, lookup.captures());

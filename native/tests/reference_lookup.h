@@ -5,7 +5,9 @@
 #define TURNOUT_TESTS_REFERENCE_LOOKUP_H
 
 #include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "turnout/lookup.h"
@@ -18,7 +20,10 @@ using turnout::ParamKind;
 
 class Lookup {
  public:
-  explicit Lookup(std::string_view path) : path_(path) {}
+  // With `remember_failures`, a (node, rest) that failed once fails at once
+  // after: the same outcome, in time for paths of hundreds of bytes.
+  explicit Lookup(std::string_view path, bool remember_failures = false)
+      : path_(path), remember_failures_(remember_failures) {}
 
   std::optional<std::size_t> run(const Node& root) { return find(root, 0, path_); }
   const std::vector<Capture>& captures() const { return captures_; }
@@ -44,6 +49,17 @@ class Lookup {
   }
 
   Result find(const Node& n, std::size_t start, std::string_view rest) {
+    if (!remember_failures_) return find_once(n, start, rest);
+    // Keyed by where the rest begins, not by `start`: the segment step passes
+    // the parameter's start along with the rest after its value.
+    const std::size_t at = rest.empty() ? path_.size() : static_cast<std::size_t>(rest.data() - path_.data());
+    if (failed_.count({&n, at}) != 0) return std::nullopt;
+    Result r = find_once(n, start, rest);
+    if (!r) failed_.insert({&n, at});
+    return r;
+  }
+
+  Result find_once(const Node& n, std::size_t start, std::string_view rest) {
     if (!n.is_param) return find_literal(n, start, rest);
     switch (n.kind) {
       case ParamKind::Normal:
@@ -155,6 +171,8 @@ class Lookup {
   }
 
   std::string_view path_;
+  bool remember_failures_;
+  std::set<std::pair<const Node*, std::size_t>> failed_;
   std::vector<Capture> captures_;
 };
 
