@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "rhost/build.h"
+#include "rhost/guard.h"
 #include "rhost/interrupt.h"
 #include "turnout/utf8.h"
 
@@ -141,16 +142,40 @@ SEXP make_router_handle(BrindleRouter router) {
   return handle;
 }
 
+BrindleRouter::Use::Use(BrindleRouter& router, bool writes) : router_(router), writes_(writes) {
+  if (router.writer_ || (writes && router.readers_ > 0)) {
+    throw rhost::UserError{"Router in use: a router_add_path or router_find_handler on it is still running"};
+  }
+  if (writes) {
+    router.writer_ = true;
+  } else {
+    ++router.readers_;
+  }
+}
+
+BrindleRouter::Use::~Use() {
+  if (writes_) {
+    router_.writer_ = false;
+  } else {
+    --router_.readers_;
+  }
+}
+
 BrindleRouter create_router() { return BrindleRouter(); }
 
-std::string format_router(BrindleRouter& router) { return router.table().debug_text(rhost::kMaxStringBytes); }
+std::string format_router(BrindleRouter& router) {
+  const BrindleRouter::Use use(router, false);
+  return router.table().debug_text(rhost::kMaxStringBytes);
+}
 
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id) {
+  const BrindleRouter::Use use(router, true);
   cpp11::unwind_protect([&] { router.reserve_strings(path); });
   router.table().insert(path, std::string(id), kRInterrupt);
 }
 
 SEXP router_find_handler(BrindleRouter& router, std::string_view path) {
+  const BrindleRouter::Use use(router, false);
   turnout::RouteMatch match;
   if (!router.table().find(path, match, kRInterrupt)) return R_NilValue;
   // The pairs that params() would give, with each name's place in the pool.
@@ -188,6 +213,7 @@ SEXP router_find_handler(BrindleRouter& router, std::string_view path) {
 }
 
 int count_paths(BrindleRouter& router) {
+  const BrindleRouter::Use use(router, false);
   std::size_t count = router.table().id();
   if (count > static_cast<std::size_t>(INT_MAX)) throw std::overflow_error("too many routes for an R integer");
   return static_cast<int>(count);

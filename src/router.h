@@ -36,8 +36,28 @@ class BrindleRouter {
   // SAFETY: may long-jump.
   void reserve_strings(std::string_view pattern);
 
+  // R code can run inside a long lookup or insertion, when it lets R check
+  // for Ctrl-C: R's event handlers run there too. Such code may read the
+  // router while a lookup runs, but may not change it then (the lookup holds
+  // pointers into the tree), nor use it at all while an insertion runs. A
+  // Use marks the router for the length of one routine; a use that would
+  // conflict throws a rhost::UserError instead.
+  class Use {
+   public:
+    Use(BrindleRouter& router, bool writes);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+   private:
+    BrindleRouter& router_;
+    bool writes_;
+  };
+
  private:
   turnout::Turnout table_;
+  int readers_ = 0;
+  bool writer_ = false;
   // Character vectors kept from collection for the router's lifetime; null
   // until first needed.
   SEXP values_ = nullptr;

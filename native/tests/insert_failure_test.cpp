@@ -137,3 +137,31 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's interrupt can stop a long insertion while the pattern is parsed
+// or while its tokens are walked into the tree; either way the table is left
+// as it was.
+TEST(InsertInterrupt, LeavesTheTableAsItWasWhereverItStops) {
+  struct Stop {};
+  std::string pattern;
+  for (int i = 0; i < 600000; ++i) pattern += "/:x";  // 1.2 million tokens
+  for (int stop_at : {1, 2}) {
+    SCOPED_TRACE("stopping at check " + std::to_string(stop_at));
+    turnout::Turnout table = make_table({"/users/:id", "/files/*"});
+    const std::string before = table.debug_text();
+    int checks = 0;
+    auto count = [](void* context) {
+      auto* state = static_cast<std::pair<int*, int>*>(context);
+      if (++*state->first == state->second) throw Stop{};
+    };
+    std::pair<int*, int> state{&checks, stop_at};
+    EXPECT_THROW(table.insert(pattern, "long", turnout::InterruptCheck{count, &state}), Stop);
+    EXPECT_EQ(checks, stop_at);
+    EXPECT_EQ(table.debug_text(), before);
+    EXPECT_EQ(table_invariant_failure(table), "");
+  }
+}
+
+}  // namespace

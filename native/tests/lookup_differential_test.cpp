@@ -157,7 +157,8 @@ TEST(LookupDifferential, AgreesOnLongPathsWithAReferenceThatRemembersFailures) {
       for (std::size_t budget : budgets) {
         turnout::FindReport report;
         ASSERT_EQ(harness::engine(table, path, budget, &report), expected)
-            << "path \"" << path << "\", memory after " << budget << " units\n" << table.debug_text();
+            << "path \"" << path << "\", memory after " << budget << " units\n"
+            << table.debug_text();
         ASSERT_LE(report.work, harness::work_bound(table, path.size())) << path << "\n" << table.debug_text();
       }
     }

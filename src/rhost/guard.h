@@ -17,9 +17,16 @@ namespace rhost {
 // (store_error_text); for Unwind, R's continuation is in the token.
 enum class Outcome { Done, Error, Unwind };
 
+// A failure whose message is for the user as it stands, unlike an internal
+// failure, which is reported by the routine's name only.
+struct UserError {
+  const char* message;
+};
+
 // Runs `work`, which returns Done or, having stored a message, Error. An R
-// error met through cpp11 leaves its continuation in `token`; any other
-// exception stores `failure` (its parts joined) as the message.
+// error met through cpp11 leaves its continuation in `token`; a UserError
+// stores its message; any other exception stores `failure` (its parts
+// joined) as the message.
 template <typename Work>
 Outcome guard(Work&& work, SEXP& token, std::initializer_list<std::string_view> failure) noexcept {
   try {
@@ -27,6 +34,9 @@ Outcome guard(Work&& work, SEXP& token, std::initializer_list<std::string_view> 
   } catch (const cpp11::unwind_exception& unwind) {
     token = unwind.token;
     return Outcome::Unwind;
+  } catch (const UserError& error) {
+    store_error_text({error.message});
+    return Outcome::Error;
   } catch (...) {
     store_error_text(failure);
     return Outcome::Error;

@@ -310,10 +310,11 @@ class Search {
               f.offset = i + 1;
               return try_open(memory_ != nullptr && !at_slash, child, f.pos + i, Capture{f.pos, f.pos + i});
             }
-            if (memory_ != nullptr) memory_->settle(child, f.pos, f.pos + last + 1);
+            settle(child, f.pos, last);
           }
           ++f.child;
           f.offset = 0;
+          poll_interrupt();
         }
         f.child = 0;
         f.step = Step::kParameterAfterOneByte;
@@ -396,10 +397,11 @@ class Search {
               f.offset = i + 1;
               return try_open(memory_ != nullptr, child, f.pos + i, Capture{f.pos, f.pos + i});
             }
-            if (memory_ != nullptr) memory_->settle(child, f.pos, f.pos + (m - n) + 1);
+            settle(child, f.pos, m - n);
           }
           ++f.child;
           f.offset = 0;
+          poll_interrupt();
         }
         f.step = Step::kSlashSkipped;
         [[fallthrough]];
@@ -413,6 +415,23 @@ class Search {
         return try_child(*slash, f.pos, Capture{length, length});
       }
       default: return fail();
+    }
+  }
+
+  // Every offset of [pos, pos + last] where `child` may begin has been tried.
+  // A short window is left to the failures already remembered: rescanning it
+  // costs no more than kSettleAtLeast offsets, while a run per window would
+  // cost a map node each where windows lie apart (one per "/", say).
+  void settle(const Node& child, std::size_t pos, std::size_t last) {
+    if (memory_ != nullptr && last + 1 >= kSettleAtLeast) memory_->settle(child, pos, pos + last + 1);
+  }
+
+  // Between the children of one node a scan can be long: the host may want
+  // to interrupt.
+  void poll_interrupt() {
+    if (work_ >= next_interrupt_) {
+      next_interrupt_ = work_ + kInterruptEvery;
+      options_.interrupt();
     }
   }
 

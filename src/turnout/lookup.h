@@ -32,8 +32,14 @@ using Captures = SmallVector<Capture, 8>;
 // suits every ordinary lookup; once it has spent a budget of
 // kPlainWorkFactor * (nodes + n + 1) units it starts over with memory on from
 // the first step, and then enters each (node, offset) pair at most once and
-// examines each offset at most once per scanned child (lookup_memory.h).
-constexpr std::size_t kWorkBound = 16;
+// examines each offset at most once per scanned child (lookup_memory.h),
+// apart from windows shorter than kSettleAtLeast, which each entry of the
+// scanning parameter may examine again: at most 2 * kSettleAtLeast units
+// (offsets and remembered failures) per child and entry. The rest is a few
+// units per (node, offset) and per key byte and offset; 16 covers it, with
+// room to spare.
+constexpr std::size_t kSettleAtLeast = 16;
+constexpr std::size_t kWorkBound = 16 + 2 * kSettleAtLeast;
 constexpr std::size_t kPlainWorkFactor = 4;
 
 constexpr std::size_t plain_work_budget(std::size_t node_count, std::size_t path_size) {
@@ -42,7 +48,9 @@ constexpr std::size_t plain_work_budget(std::size_t node_count, std::size_t path
 
 struct FindOptions {
   // Units of work the search may spend without memory before it starts over
-  // with memory; 0 turns memory on from the first step.
+  // with memory; 0 turns memory on from the first step. The default never
+  // turns it on, which only tests want: the bound above holds for a budget
+  // of at most plain_work_budget(), as Turnout::find gives.
   std::size_t plain_budget = static_cast<std::size_t>(-1);
   // Called about every kInterruptEvery units of work; may throw.
   InterruptCheck interrupt;
