@@ -148,7 +148,8 @@ worst_8k <- 0
 worst_growth <- 0
 worst_mib <- 0
 fills <- c(one_or_more_x = "x", normal_dash = "-", zero_or_more_x = "x", normal_alternating = "a-",
-           two_normals = "a-", tarball = "a-.", one_or_more_slash = "a/", segments_slash = "a/")
+           two_normals = "a-", tarball = "a-.", one_or_more_slash = "a/", segments_slash = "a/",
+           slash_windows = "-/")
 for (name in names(fills)) {
   e <- vapply(c(1024, 8192, 65536), function(n) engine_ns(sprintf("adversarial/%s/%d", name, n)) / 1e3, 1)
   r <- vapply(c(1024, 8192, 65536, 1048576), function(n) {

@@ -160,6 +160,7 @@ std::vector<Adversary> long_path_adversaries(std::size_t length) {
       {"tarball", {"/download/:name-:version.tar.gz"}, filled("/download/", "a-.", length)},
       {"one_or_more_slash", {"/:a+/:b+/c"}, filled("/", "a/", length)},
       {"segments_slash", {"/*/*/*/x"}, filled("/", "a/", length)},
+      {"slash_windows", {"/:p1+-:p2/-:p3/-:p4/-:p5/-:p6/x"}, filled("/", "-/", length)},
   };
 }
 

@@ -70,16 +70,21 @@ TEST(LookupWorkBound, HoldsOnRandomTablesAgainstRepetitivePaths) {
     const std::vector<char> bytes = bytes_of(patterns);
     for (std::size_t length : {16u, 256u, 1024u, 8192u, 65536u}) {
       const std::string path = adversarial_path(patterns, bytes, length, rng);
+      const std::size_t bound = harness::work_bound(table, path.size());
       turnout::FindReport report;
       table.find(path, {}, &report);
-      const std::size_t bound = harness::work_bound(table, path.size());
       ASSERT_LE(report.work, bound) << "path of " << length << " bytes\n" << table.debug_text();
       worst_ratio = std::max(worst_ratio, static_cast<double>(report.work) / static_cast<double>(bound));
+      // The search with memory from its first step, whatever the budget.
+      turnout::FindReport remembering;
+      harness::engine(table, path, 0, &remembering);
+      ASSERT_LE(remembering.work, bound) << "path of " << length << " bytes\n" << table.debug_text();
+      worst_ratio = std::max(worst_ratio, static_cast<double>(remembering.work) / static_cast<double>(bound));
       if (report.used_memory) ++used_memory;
     }
   }
   // Enough of these lookups must be long ones for the check to mean much.
-  EXPECT_GT(used_memory, 100u);
+  EXPECT_GT(used_memory, 50u);
   std::printf("worst work / bound: %.4f\n", worst_ratio);
 }
 

@@ -31,16 +31,17 @@ using Captures = SmallVector<Capture, 8>;
 // the path's length in bytes. The search first runs without memory, which
 // suits every ordinary lookup; once it has spent a budget of
 // kPlainWorkFactor * (nodes + n + 1) units it starts over with memory on from
-// the first step, and then enters each (node, offset) pair at most once and
-// examines each offset at most once per scanned child (lookup_memory.h),
-// apart from windows shorter than kSettleAtLeast, which each entry of the
-// scanning parameter may examine again: at most 2 * kSettleAtLeast units
-// (offsets and remembered failures) per child and entry. The rest is a few
-// units per (node, offset) and per key byte and offset; 16 covers it, with
-// room to spare.
+// the first step. With memory it enters each (node, offset) pair at most once
+// and examines each offset at most once per scanned child (lookup_memory.h),
+// which with the few units of each step and key comparison comes to at most
+// kMemoryWorkFactor * (S + 1) * (n + 1); apart from windows shorter than
+// kSettleAtLeast, which each entry of the scanning parameter may examine
+// again, at most 2 * kSettleAtLeast units (offsets and remembered failures)
+// per child and entry.
+constexpr std::size_t kPlainWorkFactor = 8;
+constexpr std::size_t kMemoryWorkFactor = 16;
 constexpr std::size_t kSettleAtLeast = 16;
-constexpr std::size_t kWorkBound = 16 + 2 * kSettleAtLeast;
-constexpr std::size_t kPlainWorkFactor = 4;
+constexpr std::size_t kWorkBound = kPlainWorkFactor + kMemoryWorkFactor + 2 * kSettleAtLeast;
 
 constexpr std::size_t plain_work_budget(std::size_t node_count, std::size_t path_size) {
   return kPlainWorkFactor * (node_count + path_size + 1);

@@ -60,7 +60,8 @@ void OffsetRuns::absorb_following(std::map<std::size_t, std::size_t>::iterator r
 
 void FailureBits::add(std::uint32_t node, std::size_t pos) {
   if (node >= bitmaps_.size()) bitmaps_.resize(node + 1);
-  if (!bitmaps_[node] && words_per_node_ <= bitmap_words_left_) {
+  // On a short path a node's failures fit a slot or two of the table.
+  if (!bitmaps_[node] && words_per_node_ >= kBitmapAtLeast && words_per_node_ <= bitmap_words_left_) {
     bitmap_words_left_ -= words_per_node_;
     bitmaps_[node] = std::make_unique<std::uint64_t[]>(words_per_node_);
   }

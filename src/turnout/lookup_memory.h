@@ -65,6 +65,8 @@ class FailureBits {
 
   // The most memory that bitmaps take, in 64-bit words.
   static constexpr std::size_t kBitmapWords = std::size_t{1} << 21;
+  // The shortest bitmap worth its allocation, in words.
+  static constexpr std::size_t kBitmapAtLeast = 8;
 
  private:
   struct Slot {
