@@ -80,6 +80,9 @@ random_table <- function() {
   paste0("/", paste0(params, seps, collapse = ""), sample(c("end", "y", ""), 1))
 }
 random_unit <- function() paste(sample(c("a", "-", ".", "/", "x"), sample(1:3, 1), replace = TRUE), collapse = "")
+# Whole repetitions of the unit, so that paths of every length end alike and
+# the growth compares like with like.
+unit_path <- function(unit, length) paste0("/", strrep(unit, length %/% nchar(unit)))
 once <- function(r, path) {
   start <- bench::hires_time()
   router_find_handler(r, path)
@@ -92,14 +95,14 @@ found <- do.call(rbind, lapply(seq_len(n_tables), function(i) {
   pattern <- random_table()
   unit <- random_unit()
   r <- one_route(pattern)
-  s <- vapply(search_lengths, function(n) once(r, filled_path("/", unit, n)), 1)
+  s <- vapply(search_lengths, function(n) once(r, unit_path(unit, n)), 1)
   data.frame(pattern = pattern, unit = unit, s1 = s[1], s8 = s[2], s64 = s[3])
 }))
 suspects <- unique(c(order(-found$s8)[1:10], order(-found$s64 / found$s8)[1:10]))
 retimed <- do.call(rbind, lapply(suspects, function(i) {
   r <- one_route(found$pattern[i])
   s <- vapply(search_lengths, function(n) {
-    path <- filled_path("/", found$unit[i], n)
+    path <- unit_path(found$unit[i], n)
     measure(function() router_find_handler(r, path), if (args$quick) 0.05 else 0.3)$seconds
   }, 1)
   data.frame(pattern = found$pattern[i], unit = found$unit[i], us1 = s[1] * 1e6, us8 = s[2] * 1e6, us64 = s[3] * 1e6)
@@ -108,7 +111,7 @@ worst_time <- retimed[which.max(retimed$us8), ]
 worst_growth <- retimed[which.max(retimed$us64 / retimed$us8), ]
 mib <- if (args$quick) NA_real_ else {
   r <- one_route(worst_time$pattern)
-  min(replicate(3, once(r, filled_path("/", worst_time$unit, 1048576))))
+  min(replicate(3, once(r, unit_path(worst_time$unit, 1048576))))
 }
 message(sprintf("R random search over %d tables: slowest at 8 KiB %s us (%s, unit \"%s\"); worst 64 KiB / 8 KiB %s (%s, unit \"%s\")",
                 n_tables, fmt(worst_time$us8), worst_time$pattern, worst_time$unit,
