@@ -36,20 +36,6 @@ std::string random_path(std::mt19937& rng) {
   return path;
 }
 
-// A path shaped like a pattern, so that a good share of lookups match.
-std::string path_like(const std::string& pattern, std::mt19937& rng) {
-  std::string path;
-  for (const turnout::PatternToken& token : turnout::parse_pattern(pattern)) {
-    if (const auto* text = std::get_if<turnout::String>(&token)) {
-      path += text->bytes;
-    } else {
-      std::string value = random_path(rng);
-      path += value.substr(0, rng() % 4);
-    }
-  }
-  return path;
-}
-
 ::testing::AssertionResult agrees_with_reference(const turnout::Turnout& table, const std::string& path) {
   const harness::Outcome expected = harness::reference(table, path);
   for (std::size_t budget : harness::plain_budgets(table, path.size())) {
@@ -79,7 +65,8 @@ TEST(LookupDifferential, AgreesWithThePlainRecursiveLookupWithAndWithoutMemory) 
     }
     ASSERT_EQ(table_invariant_failure(table), "");
     for (int i = 0; i < 20; ++i) {
-      std::string path = i % 2 == 0 ? random_path(rng) : path_like(patterns[rng() % patterns.size()], rng);
+      std::string path =
+          i % 2 == 0 ? random_path(rng) : harness::path_like(patterns[rng() % patterns.size()], rng, random_path);
       ++lookups;
       if (harness::reference(table, path).route) ++matched;
       ASSERT_TRUE(agrees_with_reference(table, path));

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "reference_lookup.h"
@@ -65,6 +66,21 @@ inline Outcome reference(const turnout::Turnout& table, std::string_view path, b
 // budget, and never.
 inline std::vector<std::size_t> plain_budgets(const turnout::Turnout& table, std::size_t path_size) {
   return {0, 7, turnout::plain_work_budget(table.node_count(), path_size), static_cast<std::size_t>(-1)};
+}
+
+// A path shaped like `pattern`, so that a good share of lookups match: its
+// texts, and for each parameter up to three bytes of what `random_path` makes.
+template <typename Rng, typename RandomPath>
+std::string path_like(const std::string& pattern, Rng& rng, RandomPath random_path) {
+  std::string path;
+  for (const turnout::PatternToken& token : turnout::parse_pattern(pattern)) {
+    if (const auto* text = std::get_if<turnout::String>(&token)) {
+      path += text->bytes;
+    } else {
+      path += random_path(rng).substr(0, rng() % 4);
+    }
+  }
+  return path;
 }
 
 // S in the work bound: nodes plus key bytes.

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "lookup_harness.h"
 #include "reference_lookup.h"
 #include "tree_invariants.h"
 #include "turnout/lib.h"
@@ -39,19 +40,6 @@ std::string random_pattern(std::mt19937& rng, bool only_text) {
 std::string random_path(std::mt19937& rng) {
   std::string path;
   for (int i = static_cast<int>(rng() % 11); i > 0; --i) path += kPathBytes[rng() % kPathBytes.size()];
-  return path;
-}
-
-// A path made from a pattern: its texts, random values for its parameters.
-std::string path_like(const std::string& pattern, std::mt19937& rng) {
-  std::string path;
-  for (const turnout::PatternToken& token : turnout::parse_pattern(pattern)) {
-    if (const auto* text = std::get_if<turnout::String>(&token)) {
-      path += text->bytes;
-    } else {
-      path += random_path(rng).substr(0, rng() % 4);
-    }
-  }
   return path;
 }
 
@@ -142,7 +130,8 @@ TEST(TableDifferential, AgreesWithThePlainLookupOnRandomTables) {
     std::vector<std::string> paths;
     literal_paths(table.node(), "", paths);
     for (int i = 0; i < 12; ++i) {
-      paths.push_back(i % 2 == 0 ? random_path(rng) : path_like(patterns[rng() % patterns.size()], rng));
+      paths.push_back(i % 2 == 0 ? random_path(rng)
+                                 : harness::path_like(patterns[rng() % patterns.size()], rng, random_path));
     }
     // Near misses of static paths: same length or same last byte.
     for (std::size_t i = 0, n = paths.size(); i < n; ++i) {
