@@ -41,7 +41,7 @@ install_missing() {
   missing_apt=()
 }
 
-# install_r_packages SPEC...: each SPEC is a package name, or "name>=version".
+# install_r_packages WANTED...: each is a package name, or "name>=version".
 # A package that is absent comes from Debian (r-cran-name) when apt has it,
 # otherwise from CRAN; one older than its version comes from CRAN. CRAN
 # installs go to the first library path, or to the user library when that
@@ -49,12 +49,12 @@ install_missing() {
 install_r_packages() {
   local wanted
   wanted=$(Rscript -e '
-    for (spec in commandArgs(TRUE)) {
-      parts <- strsplit(spec, ">=", fixed = TRUE)[[1]]
-      if (!nzchar(system.file(package = parts[1]))) {
-        cat("absent", parts[1], "\n")
-      } else if (length(parts) == 2 && packageVersion(parts[1]) < parts[2]) {
-        cat("old", parts[1], "\n")
+    for (wanted in commandArgs(TRUE)) {
+      name_version <- strsplit(wanted, ">=", fixed = TRUE)[[1]]
+      if (!nzchar(system.file(package = name_version[1]))) {
+        cat("absent", name_version[1], "\n")
+      } else if (length(name_version) == 2 && packageVersion(name_version[1]) < name_version[2]) {
+        cat("old", name_version[1], "\n")
       }
     }' "$@")
   [[ -n $wanted ]] || return 0
@@ -71,14 +71,14 @@ install_r_packages() {
     missing_apt=()
   fi
   Rscript -e '
-    specs <- commandArgs(TRUE)
-    unmet <- function(specs) Filter(function(spec) {
-      parts <- strsplit(spec, ">=", fixed = TRUE)[[1]]
-      !nzchar(system.file(package = parts[1])) ||
-        (length(parts) == 2 && packageVersion(parts[1]) < parts[2])
-    }, specs)
-    names_of <- function(specs) vapply(strsplit(specs, ">=", fixed = TRUE), `[`, "", 1)
-    todo <- unmet(specs)
+    wants <- commandArgs(TRUE)
+    unmet <- function(wants) Filter(function(wanted) {
+      name_version <- strsplit(wanted, ">=", fixed = TRUE)[[1]]
+      !nzchar(system.file(package = name_version[1])) ||
+        (length(name_version) == 2 && packageVersion(name_version[1]) < name_version[2])
+    }, wants)
+    names_of <- function(wants) vapply(strsplit(wants, ">=", fixed = TRUE), `[`, "", 1)
+    todo <- unmet(wants)
     if (length(todo) > 0) {
       lib <- .libPaths()[1]
       if (file.access(lib, 2) != 0) {
@@ -88,7 +88,7 @@ install_r_packages() {
       }
       install.packages(names_of(todo), lib = lib, repos = "https://cloud.r-project.org")
     }
-    todo <- unmet(specs)
+    todo <- unmet(wants)
     if (length(todo) > 0) stop("could not install: ", paste(todo, collapse = ", "))
   ' "$@"
 }

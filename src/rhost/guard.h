@@ -25,8 +25,8 @@ struct UserError {
 
 // Runs `work`, which returns Done or, having stored a message, Error. An R
 // error met through cpp11 leaves its continuation in `token`; a UserError
-// stores its message; any other exception stores `failure` (its parts
-// joined) as the message.
+// stores its message; any other exception stores `failure`, joined, as
+// the message.
 template <typename Work>
 Outcome guard(Work&& work, SEXP& token, std::initializer_list<std::string_view> failure) noexcept {
   try {
