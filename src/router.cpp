@@ -11,7 +11,6 @@
 #include "rhost/build.h"
 #include "rhost/guard.h"
 #include "rhost/interrupt.h"
-#include "turnout/utf8.h"
 
 namespace brindle {
 namespace {
@@ -178,21 +177,7 @@ SEXP router_find_handler(BrindleRouter& router, std::string_view path) {
   const BrindleRouter::Use use(router, false);
   turnout::RouteMatch match;
   if (!router.table().find(path, match, kRInterrupt)) return R_NilValue;
-  // The pairs that params() would give, with each name's place in the pool.
-  struct Pair {
-    std::size_t name_index;
-    std::string_view name;
-    std::string_view value;
-  };
-  turnout::SmallVector<Pair, 8> pairs;
-  const std::size_t first_name = static_cast<std::size_t>(match.names - router.table().name_spans());
-  const std::size_t count = std::min(match.name_count, match.captured.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!match.captured[i]) continue;
-    std::string_view name = match.name(i);
-    if (match.names_valid || turnout::is_valid_utf8(name))
-      pairs.push_back(Pair{first_name + i, name, *match.captured[i]});
-  }
+  const turnout::Params pairs = match.params();
   // Every text below comes from an R string or is a part of one, so each fits
   // an R string; the result is made from these views in one go.
   SEXP names = match_names.get();

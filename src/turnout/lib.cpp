@@ -173,7 +173,8 @@ void Turnout::fill(RouteMatch& match, std::size_t id) const {
   match.captured.clear();
   match.names_valid = route.names_valid;
   match.name_bytes = name_bytes_.data();
-  match.names = names_.data() + route.first_name;
+  match.name_pool = names_.data();
+  match.first_name = route.first_name;
   match.name_count = route.name_count;
 }
 
@@ -237,8 +238,8 @@ Params RouteMatch::params() const {
   const std::optional<std::string_view>* capture = captured.data();
   for (std::size_t i = 0; i < n; ++i, ++capture) {
     if (!capture->has_value()) continue;
-    const std::string_view text(name_bytes + names[i].offset, names[i].size);
-    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, **capture});
+    const std::string_view text = name(i);
+    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, **capture, first_name + i});
   }
   return pairs;
 }

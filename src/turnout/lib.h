@@ -39,6 +39,8 @@ struct NameSpan {
 struct Param {
   std::string_view name;
   std::string_view value;
+  // The name's place in the table's pool of names.
+  std::size_t name_index;
 };
 
 using Params = SmallVector<Param, 8>;
@@ -54,10 +56,14 @@ struct RouteMatch {
   bool names_valid = true;
   // The route's parameter names, in the table's name bytes.
   const char* name_bytes = nullptr;
-  const NameSpan* names = nullptr;
+  const NameSpan* name_pool = nullptr;  // the table's pool of names
+  std::size_t first_name = 0;           // the route's first name in the pool
   std::size_t name_count = 0;
 
-  std::string_view name(std::size_t i) const { return std::string_view(name_bytes + names[i].offset, names[i].size); }
+  std::string_view name(std::size_t i) const {
+    const NameSpan& span = name_pool[first_name + i];
+    return std::string_view(name_bytes + span.offset, span.size);
+  }
 
   // (name, value) pairs in pattern order; a pair whose name or value is not
   // valid UTF-8 is left out.
@@ -86,8 +92,7 @@ class Turnout {
   const std::vector<Route>& routes() const { return routes_; }
   const Node& node() const { return node_; }
   std::size_t node_count() const { return node_count_; }
-  // The pool of parameter names; a match's `names` point into it.
-  const NameSpan* name_spans() const { return names_.data(); }
+  // The size of the pool of parameter names that matches point into.
   std::size_t name_span_count() const { return names_.size(); }
 
   // The table as text: a header with every route, then a drawing of the tree.

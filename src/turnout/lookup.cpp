@@ -297,28 +297,18 @@ class Search {
         f.step = Step::kTextAfterSegmentValue;
         [[fallthrough]];
       }
-      case Step::kTextAfterSegmentValue:
-        while (f.child < node.literals.size()) {
-          const Node& child = node.literals[f.child];
-          if (child.key.size() <= m) {
-            const std::size_t last = std::min(f.limit, m - child.key.size());
-            // The window ends at the rest's first "/", so a child that begins
-            // with "/" can only begin there.
-            const bool at_slash = child.key[0] == '/';
-            const std::size_t i = at_slash ? slash_in_window(f, last) : scan(f, child, last);
-            if (i != npos) {
-              f.offset = i + 1;
-              return try_open(memory_ != nullptr && !at_slash, child, f.pos + i, Capture{f.pos, f.pos + i});
-            }
-            settle(child, f.pos, last);
-          }
-          ++f.child;
-          f.offset = 0;
-          poll_interrupt();
-        }
+      case Step::kTextAfterSegmentValue: {
+        // The value runs up to the literal text that follows it, never past
+        // the rest's first "/".
+        Alternative next;
+        const auto last = [&](const Node& child) {
+          return child.key.size() <= m ? std::min(f.limit, m - child.key.size()) : npos;
+        };
+        if (next_text_child(f, last, next)) return next;
         f.child = 0;
         f.step = Step::kParameterAfterOneByte;
         [[fallthrough]];
+      }
       case Step::kParameterAfterOneByte:
         while (f.child < node.parameters.size()) {
           const Node& child = node.parameters[f.child++];
@@ -386,25 +376,19 @@ class Search {
         f.step = Step::kTextAfterRepeatValue;
         [[fallthrough]];
       }
-      case Step::kTextAfterRepeatValue:
-        while (f.child < node.literals.size()) {
-          const Node& child = node.literals[f.child];
+      case Step::kTextAfterRepeatValue: {
+        // The value may span "/"; OneOrMore leaves the child's key less than
+        // the whole rest.
+        Alternative next;
+        const auto last = [&](const Node& child) {
           const std::size_t n = child.key.size();
           const bool fits = node.kind == ParamKind::OneOrMore ? m > n : m >= n;
-          if (fits) {
-            const std::size_t i = scan(f, child, m - n);
-            if (i != npos) {
-              f.offset = i + 1;
-              return try_open(memory_ != nullptr, child, f.pos + i, Capture{f.pos, f.pos + i});
-            }
-            settle(child, f.pos, m - n);
-          }
-          ++f.child;
-          f.offset = 0;
-          poll_interrupt();
-        }
+          return fits ? m - n : npos;
+        };
+        if (next_text_child(f, last, next)) return next;
         f.step = Step::kSlashSkipped;
         [[fallthrough]];
+      }
       case Step::kSlashSkipped: {
         f.step = Step::kDone;
         const Node* slash = node.slash_child();
@@ -416,6 +400,35 @@ class Search {
       }
       default: return fail();
     }
+  }
+
+  // Literal text after a parameter: each literal child in order, at the
+  // offsets of the rest where it may begin, shortest value first, up to
+  // `last(child)` (npos where the child does not fit). Leaves the next one to
+  // try in `next`; false once every child is spent.
+  template <typename LastOffset>
+  bool next_text_child(Frame& f, LastOffset last, Alternative& next) {
+    const Node& node = *f.node;
+    while (f.child < node.literals.size()) {
+      const Node& child = node.literals[f.child];
+      const std::size_t window = last(child);
+      if (window != npos) {
+        // A segment's window ends at the rest's first "/", so a child that
+        // begins with "/" can only begin there.
+        const bool at_slash = child.key[0] == '/' && !is_repeat_kind(node.kind);
+        const std::size_t i = at_slash ? slash_in_window(f, window) : scan(f, child, window);
+        if (i != npos) {
+          f.offset = i + 1;
+          next = try_open(memory_ != nullptr && !at_slash, child, f.pos + i, Capture{f.pos, f.pos + i});
+          return true;
+        }
+        settle(child, f.pos, window);
+      }
+      ++f.child;
+      f.offset = 0;
+      poll_interrupt();
+    }
+    return false;
   }
 
   // Every offset of [pos, pos + last] where `child` may begin has been tried.
