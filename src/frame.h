@@ -81,6 +81,23 @@ struct ResultTraits<int> {
   static SEXP to_r(int value) { return rhost::make_int(value); }
 };
 
+// Made after the C++ objects of the call are gone, so with no unwind
+// protection: a lookup's answer is the hot path of the package. To R it is
+// any R value, as a SEXP is.
+template <>
+struct ResultTraits<FoundRoute> {
+  static constexpr std::string_view type_text = "SEXP";
+  static constexpr bool made_after = true;
+  static SEXP to_r(const FoundRoute& value) { return found_route_to_r(value); }
+};
+
+// Whether a result of type T becomes an R value only after the guarded work.
+template <typename T, typename = void>
+struct MadeAfter : std::false_type {};
+template <typename T>
+struct MadeAfter<T, std::void_t<decltype(ResultTraits<T>::made_after)>>
+    : std::bool_constant<ResultTraits<T>::made_after> {};
+
 template <>
 struct ResultTraits<BrindleRouter> {
   static constexpr std::string_view type_text = "BrindleRouter";
@@ -108,17 +125,23 @@ struct Routine<Name, Body> {
   static SEXP call(SexpFor<A>... args) {
     const SEXP argv[] = {args..., R_NilValue};
     SEXP out = R_NilValue;
+    // Holds a result that becomes an R value only after the guarded work.
+    struct NoResult {};
+    std::conditional_t<MadeAfter<R>::value, R, NoResult> result{};
+    static_assert(std::is_trivially_destructible_v<decltype(result)>, "an R error may jump over it");
     // Leaves the result, or the continuation of an R error to resume, in `out`.
     const rhost::Outcome outcome =
-        rhost::guard([&] { return convert_and_run(argv, out, std::index_sequence_for<A...>{}); }, out,
+        rhost::guard([&] { return convert_and_run(argv, out, result, std::index_sequence_for<A...>{}); }, out,
                      {"User function panicked: ", Name});
     rhost::raise_after(outcome, out);
+    if constexpr (MadeAfter<R>::value) out = ResultTraits<R>::to_r(result);
     return out;
   }
 
  private:
-  template <std::size_t... I>
-  static rhost::Outcome convert_and_run([[maybe_unused]] const SEXP* argv, SEXP& out, std::index_sequence<I...>) {
+  template <typename Result, std::size_t... I>
+  static rhost::Outcome convert_and_run([[maybe_unused]] const SEXP* argv, SEXP& out, [[maybe_unused]] Result& result,
+                                        std::index_sequence<I...>) {
     std::tuple<typename ArgTraits<A>::Held...> held;
     rhost::ConversionError error;
     // The fold stops at the first failure, so later arguments are not looked at.
@@ -130,6 +153,8 @@ struct Routine<Name, Body> {
     if constexpr (std::is_void_v<R>) {
       Body(ArgTraits<A>::pass(std::get<I>(held))...);
       out = R_NilValue;
+    } else if constexpr (MadeAfter<R>::value) {
+      result = Body(ArgTraits<A>::pass(std::get<I>(held))...);
     } else {
       out = ResultTraits<R>::to_r(Body(ArgTraits<A>::pass(std::get<I>(held))...));
     }

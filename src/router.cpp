@@ -38,72 +38,76 @@ void finalize_router(SEXP handle) {
   R_ClearExternalPtr(handle);
 }
 
-// A kept string whose text is `text`, or null.
-SEXP kept(SEXP strings, std::size_t index, std::string_view text) {
-  if (strings == nullptr || index >= static_cast<std::size_t>(XLENGTH(strings))) return nullptr;
-  SEXP kept = STRING_ELT(strings, static_cast<R_xlen_t>(index));
-  if (kept == R_NaString || static_cast<std::size_t>(LENGTH(kept)) != text.size() ||
-      std::memcmp(R_CHAR(kept), text.data(), text.size()) != 0) {
-    return nullptr;
-  }
-  return kept;
-}
-
-SEXP keep(SEXP strings, std::size_t index, std::string_view text) {
-  SEXP made = rhost::alloc_char(text);
-  if (strings != nullptr && index < static_cast<std::size_t>(XLENGTH(strings))) {
-    SET_STRING_ELT(strings, static_cast<R_xlen_t>(index), made);
-  }
-  return made;
-}
-
-// `strings` with room for at least `size` elements, the old ones kept, NA
-// in the rest; a vector that is replaced is let go.
-void grow(SEXP& strings, std::size_t size) {
-  const std::size_t old_size = strings == nullptr ? 0 : static_cast<std::size_t>(XLENGTH(strings));
-  if (size <= old_size) return;
-  std::size_t wanted = old_size < 16 ? 16 : old_size;
-  while (wanted < size) wanted *= 2;
-  SEXP grown = Rf_protect(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(wanted)));
-  for (std::size_t i = 0; i < wanted; ++i) {
-    SET_STRING_ELT(grown, static_cast<R_xlen_t>(i),
-                   i < old_size ? STRING_ELT(strings, static_cast<R_xlen_t>(i)) : R_NaString);
-  }
-  R_PreserveObject(grown);
+// The R list of one match: `id_at()` gives the id's string, `name_at(i)` and
+// `value_at(i)` the parameters'. Each string goes into the list as soon as it
+// is made.
+// SAFETY: may long-jump.
+template <typename IdAt, typename NameAt, typename ValueAt>
+SEXP alloc_match(IdAt&& id_at, std::size_t count, NameAt&& name_at, ValueAt&& value_at) {
+  SEXP out = Rf_protect(rhost::alloc_named_list(match_names.made()));
+  SEXP id = Rf_allocVector(STRSXP, 1);
+  SET_VECTOR_ELT(out, 0, id);
+  SET_STRING_ELT(id, 0, id_at());
+  SEXP keys = Rf_allocVector(STRSXP, static_cast<R_xlen_t>(count));
+  SET_VECTOR_ELT(out, 1, keys);
+  for (std::size_t i = 0; i < count; ++i) SET_STRING_ELT(keys, static_cast<R_xlen_t>(i), name_at(i));
+  SET_VECTOR_ELT(out, 2, rhost::alloc_strings(count, value_at));
   Rf_unprotect(1);
-  if (strings != nullptr) R_ReleaseObject(strings);
-  strings = grown;
+  return out;
 }
 
 }  // namespace
 
-BrindleRouter::BrindleRouter(BrindleRouter&& other) noexcept
-    : table_(std::move(other.table_)), values_(other.values_), names_(other.names_) {
-  other.values_ = nullptr;
-  other.names_ = nullptr;
+KeptStrings::KeptStrings(KeptStrings&& other) noexcept : texts_(std::move(other.texts_)), strings_(other.strings_) {
+  other.strings_ = nullptr;
 }
 
-BrindleRouter::~BrindleRouter() {
-  if (values_ != nullptr) R_ReleaseObject(values_);
-  if (names_ != nullptr) R_ReleaseObject(names_);
+KeptStrings::~KeptStrings() {
+  if (strings_ != nullptr) R_ReleaseObject(strings_);
 }
 
-SEXP BrindleRouter::value_string(std::size_t id, std::string_view text) {
-  SEXP found = kept(values_, id, text);
-  return found != nullptr ? found : keep(values_, id, text);
+SEXP KeptStrings::make(std::size_t slot, std::string_view text) {
+  SEXP made = rhost::alloc_char(text);
+  if (slot < texts_.size() && strings_ != nullptr && slot < static_cast<std::size_t>(XLENGTH(strings_))) {
+    SET_STRING_ELT(strings_, static_cast<R_xlen_t>(slot), made);
+    texts_[slot] = Kept{made, R_CHAR(made), text.size()};
+  }
+  return made;
 }
 
-SEXP BrindleRouter::name_string(std::size_t index, std::string_view text) {
-  SEXP found = kept(names_, index, text);
-  return found != nullptr ? found : keep(names_, index, text);
+void KeptStrings::reserve(std::size_t size) {
+  const std::size_t old_size = texts_.size();
+  if (size <= old_size) return;
+  std::size_t wanted = old_size < 16 ? 16 : old_size;
+  while (wanted < size) wanted *= 2;
+  // The vector that keeps the strings grows first, so that a slot is never
+  // usable without it.
+  SEXP grown = cpp11::unwind_protect([&] {
+    SEXP out = Rf_protect(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(wanted)));
+    for (std::size_t i = 0; i < wanted; ++i) {
+      SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
+                     i < old_size ? STRING_ELT(strings_, static_cast<R_xlen_t>(i)) : R_NaString);
+    }
+    R_PreserveObject(out);
+    Rf_unprotect(1);
+    return out;
+  });
+  try {
+    texts_.resize(wanted);
+  } catch (...) {
+    R_ReleaseObject(grown);
+    throw;
+  }
+  if (strings_ != nullptr) R_ReleaseObject(strings_);
+  strings_ = grown;
 }
 
 void BrindleRouter::reserve_strings(std::string_view pattern) {
-  grow(values_, table_.id() + 1);
+  values_.reserve(table_.id() + 1);
   // Every parameter starts with one of these bytes.
   const std::size_t markers = static_cast<std::size_t>(
       std::count_if(pattern.begin(), pattern.end(), [](char c) { return c == ':' || c == '*' || c == '+'; }));
-  grow(names_, table_.name_span_count() + markers);
+  names_.reserve(table_.name_span_count() + markers);
 }
 
 rhost::Conversion<BrindleRouter*> as_router(SEXP value) {
@@ -169,32 +173,56 @@ std::string format_router(BrindleRouter& router) {
 
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id) {
   const BrindleRouter::Use use(router, true);
-  cpp11::unwind_protect([&] { router.reserve_strings(path); });
+  router.reserve_strings(path);
   router.table().insert(path, std::string(id), kRInterrupt);
 }
 
-SEXP router_find_handler(BrindleRouter& router, std::string_view path) {
+FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
   const BrindleRouter::Use use(router, false);
+  FoundRoute found;
   turnout::RouteMatch match;
-  if (!router.table().find(path, match, kRInterrupt)) return R_NilValue;
+  if (!router.table().find(path, match, kRInterrupt)) {
+    found.made = R_NilValue;
+    return found;
+  }
   const turnout::Params pairs = match.params();
+  match_names.get();
   // Every text below comes from an R string or is a part of one, so each fits
-  // an R string; the result is made from these views in one go.
-  SEXP names = match_names.get();
-  return cpp11::unwind_protect([&] {
-    SEXP out = Rf_protect(rhost::alloc_named_list(names));
-    SEXP id = Rf_allocVector(STRSXP, 1);
-    SET_VECTOR_ELT(out, 0, id);
-    SET_STRING_ELT(id, 0, router.value_string(match.id, match.value));
-    SEXP keys = Rf_allocVector(STRSXP, static_cast<R_xlen_t>(pairs.size()));
-    SET_VECTOR_ELT(out, 1, keys);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      SET_STRING_ELT(keys, static_cast<R_xlen_t>(i), router.name_string(pairs[i].name_index, pairs[i].name));
+  // an R string.
+  const auto id_at = [&] { return router.values().get(match.id, match.value); };
+  const auto name_at = [&](std::size_t i) { return router.names().get(pairs[i].name_index, pairs[i].name); };
+  const auto value_at = [&](std::size_t i) { return pairs[i].value; };
+  if (pairs.size() <= FoundRoute::kInline) {
+    found.count = pairs.size();
+    found.id = router.values().find(match.id, match.value);
+    bool all_kept = found.id != nullptr;
+    for (std::size_t i = 0; i < found.count; ++i) {
+      found.names[i] = router.names().find(pairs[i].name_index, pairs[i].name);
+      found.values[i] = pairs[i].value;
+      all_kept = all_kept && found.names[i] != nullptr;
     }
-    SET_VECTOR_ELT(out, 2, rhost::alloc_strings(pairs.size(), [&](std::size_t i) { return pairs[i].value; }));
-    Rf_unprotect(1);
-    return out;
-  });
+    if (all_kept) return found;
+    // The first lookup of a route keeps its strings; the next one finds them.
+    cpp11::unwind_protect([&] {
+      found.id = id_at();
+      for (std::size_t i = 0; i < found.count; ++i) found.names[i] = name_at(i);
+    });
+    all_kept = router.values().find(match.id, match.value) == found.id;
+    for (std::size_t i = 0; i < found.count; ++i) {
+      all_kept = all_kept && router.names().find(pairs[i].name_index, pairs[i].name) == found.names[i];
+    }
+    if (all_kept) return found;
+  }
+  // Strings that the router does not keep must go into the list as soon as
+  // they are made, so the list is made here.
+  found.made = cpp11::unwind_protect([&] { return alloc_match(id_at, pairs.size(), name_at, value_at); });
+  return found;
+}
+
+SEXP found_route_to_r(const FoundRoute& found) {
+  if (found.made != nullptr) return found.made;
+  return alloc_match([&] { return found.id; }, found.count, [&](std::size_t i) { return found.names[i]; },
+                     [&](std::size_t i) { return found.values[i]; });
 }
 
 int count_paths(BrindleRouter& router) {

@@ -10,15 +10,22 @@ torture <- function(expr) {
 }
 
 test_that("results built under gctorture are whole", {
-  untortured <- router_with(c("/users/:id", "/files/*", "/caf\u00e9/:cl\u00e9"), c("u1", "f", "\u00fcber"))
+  many <- paste0("/m", strrep("/:p", 9))
+  untortured <- router_with(c("/users/:id", "/files/*", "/caf\u00e9/:cl\u00e9", many), c("u1", "f", "\u00fcber", "m"))
   r <- torture(create_router())
   torture({
     router_add_path(r, "/users/:id", "u1")
     router_add_path(r, "/files/*", "f")
     router_add_path(r, "/caf\u00e9/:cl\u00e9", "\u00fcber")
+    router_add_path(r, many, "m")
   })
+  # The first lookup of a route makes its strings, the next ones reuse them;
+  # a route with many parameters is answered another way.
   results <- torture(list(
     users = router_find_handler(r, "/users/42"),
+    users_again = router_find_handler(r, "/users/43"),
+    many = router_find_handler(r, paste0("/m", strrep("/x", 9))),
+    many_again = router_find_handler(r, paste0("/m", strrep("/y", 9))),
     files = router_find_handler(r, "/files/a/b"),
     cafe = router_find_handler(r, "/caf\u00e9/cr\u00e8me"),
     none = router_find_handler(r, "/nowhere"),
@@ -30,10 +37,13 @@ test_that("results built under gctorture are whole", {
   ))
   expect_identical(results, list(
     users = list(id = "u1", keys = "id", values = "42"),
+    users_again = list(id = "u1", keys = "id", values = "43"),
+    many = list(id = "m", keys = rep("p", 9), values = rep("x", 9)),
+    many_again = list(id = "m", keys = rep("p", 9), values = rep("y", 9)),
     files = list(id = "f", keys = "*1", values = "a/b"),
     cafe = list(id = "\u00fcber", keys = "cl\u00e9", values = "cr\u00e8me"),
     none = NULL,
-    count = 3L,
+    count = 4L,
     text = format_router(untortured),
     params = list(keys = c("user", "*1"), glue = "/users/{`user`}/assets/{`*1`}"),
     metadata = .Call("wrap__get_brindle_metadata", PACKAGE = "brindle"),
