@@ -13,9 +13,10 @@
 // Checks what must hold of every table, whatever was inserted: literal
 // children ordered by first byte with "/" last and distinct first bytes, the
 // first-byte word (few children) or index (many) in step with the keys and
-// finding each child, each key's word in step with the key, no empty key below the root, at most
-// one parameter child per kind in ascending order, and every route number held
-// by exactly one node. Walks with an explicit stack so it also runs on deep trees.
+// finding each child, each key's word and shift in step with the key, the
+// parameter kinds in step with the parameter children, no empty key below the
+// root, at most one parameter child per kind in ascending order, and every
+// route number held by exactly one node. Walks with an explicit stack so it also runs on deep trees.
 // Returns what is wrong, or the empty string when nothing is; plain C++, so
 // that the fuzzers use it too.
 inline std::string table_invariant_failure(const turnout::Turnout& table) {
