@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace turnout {
 namespace {
@@ -43,7 +44,7 @@ class Undo {
   }
 
   // A child was inserted at `index` of `children`, which are `owner`'s.
-  void added(Node& owner, std::vector<Node>& children, std::size_t index) {
+  void added(Node& owner, NodeArray& children, std::size_t index) {
     if (added_ != nullptr) return;
     added_ = &children;
     added_owner_ = &owner;
@@ -60,7 +61,7 @@ class Undo {
     if (added_ != nullptr) {
       // Moved out first, so that its subtree is dropped as one chain.
       Node dropped = std::move((*added_)[added_index_]);
-      added_->erase(added_->begin() + static_cast<std::ptrdiff_t>(added_index_));
+      added_->erase(added_->begin() + added_index_);
       added_owner_->index_children();
     }
     // Each split node holds its tail as its only child again.
@@ -82,7 +83,7 @@ class Undo {
   bool committed_ = false;
   bool root_key_set_ = false;
   std::vector<Split> splits_;
-  std::vector<Node>* added_ = nullptr;
+  NodeArray* added_ = nullptr;
   Node* added_owner_ = nullptr;
   std::size_t added_index_ = 0;
 };
@@ -93,7 +94,7 @@ class Undo {
 void split(Node& node, std::size_t at, std::size_t& created, Undo& undo) {
   Node tail = Node::make_literal(node.key.substr(at));
   std::string head = node.key.substr(0, at);
-  std::vector<Node> children;
+  NodeArray children;
   children.reserve(1);
   undo.reserve();
   tail.id = static_cast<std::uint32_t>(created++);
@@ -119,7 +120,7 @@ Node& append_text(Node& node, std::string_view text, std::size_t& created, Undo&
     unsigned char first = static_cast<unsigned char>(text[0]);
     const Node* hit = current->literal_child(first);
     if (hit == nullptr) {
-      std::vector<Node>& literals = current->literals;
+      NodeArray& literals = current->literals;
       auto at = std::lower_bound(literals.begin(), literals.end(), first, [](const Node& child, unsigned char b) {
         return first_byte_order(static_cast<unsigned char>(child.key[0]), b);
       });
@@ -209,7 +210,7 @@ Node::~Node() {
   Node held;  // the descendant being taken apart, a leaf once it is
   for (;;) {
     if (node->literals.size() + node->parameters.size() == 1) {
-      std::vector<Node>& only = node->literals.empty() ? node->parameters : node->literals;
+      NodeArray& only = node->literals.empty() ? node->parameters : node->literals;
       Node child = std::move(only.back());
       only.pop_back();
       held = std::move(child);
@@ -225,6 +226,75 @@ Node::~Node() {
     pending.pop_back();
     node = &held;
   }
+}
+
+NodeArray::NodeArray(NodeArray&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+  other.capacity_ = 0;
+}
+
+NodeArray& NodeArray::operator=(NodeArray&& other) noexcept {
+  if (this != &other) {
+    NodeArray old(std::move(*this));
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = 0;
+  }
+  return *this;
+}
+
+NodeArray::~NodeArray() {
+  clear();
+  ::operator delete(data_);
+}
+
+void NodeArray::reallocate(std::size_t capacity) {
+  Node* block = static_cast<Node*>(::operator new(capacity * sizeof(Node)));
+  // Moving a node cannot throw: past the allocation nothing fails.
+  for (std::uint32_t i = 0; i < size_; ++i) {
+    new (block + i) Node(std::move(data_[i]));
+    data_[i].~Node();
+  }
+  ::operator delete(data_);
+  data_ = block;
+  capacity_ = static_cast<std::uint32_t>(capacity);
+}
+
+void NodeArray::reserve(std::size_t n) {
+  if (n > capacity_) reallocate(n);
+}
+
+Node* NodeArray::insert(Node* at, Node&& node) {
+  const std::size_t index = static_cast<std::size_t>(at - data_);
+  if (size_ == capacity_) reallocate(capacity_ == 0 ? 1 : 2 * std::size_t{capacity_});
+  Node* place = data_ + index;
+  if (index == size_) {
+    new (place) Node(std::move(node));
+  } else {
+    new (data_ + size_) Node(std::move(data_[size_ - 1]));
+    for (std::size_t i = size_ - 1; i > index; --i) data_[i] = std::move(data_[i - 1]);
+    *place = std::move(node);
+  }
+  ++size_;
+  return place;
+}
+
+void NodeArray::erase(Node* at) noexcept {
+  for (Node* next = at + 1; next != end(); ++next) next[-1] = std::move(*next);
+  pop_back();
+}
+
+void NodeArray::pop_back() noexcept {
+  --size_;
+  data_[size_].~Node();
+}
+
+void NodeArray::clear() noexcept {
+  while (size_ != 0) pop_back();
 }
 
 bool first_byte_order(unsigned char a, unsigned char b) {

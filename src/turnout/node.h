@@ -16,6 +16,56 @@ namespace turnout {
 
 constexpr std::size_t kNoRoute = static_cast<std::size_t>(-1);
 
+struct Node;
+
+// The children of a node: what the tree needs of a vector, in 16 bytes
+// rather than 24, so that more of a node's hot fields share a cache line.
+// A node has at most 256 literal and 6 parameter children.
+class NodeArray {
+ public:
+  NodeArray() = default;
+  NodeArray(NodeArray&& other) noexcept;
+  NodeArray& operator=(NodeArray&& other) noexcept;
+  NodeArray(const NodeArray&) = delete;
+  NodeArray& operator=(const NodeArray&) = delete;
+  ~NodeArray();
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Node* data() { return data_; }
+  const Node* data() const { return data_; }
+  Node* begin() { return data_; }
+  const Node* begin() const { return data_; }
+  // These need a whole Node, and are defined after it.
+  Node* end();
+  const Node* end() const;
+  Node& operator[](std::size_t i);
+  const Node& operator[](std::size_t i) const;
+  Node& front() { return *data_; }
+  const Node& front() const { return *data_; }
+  Node& back();
+  const Node& back() const;
+
+  // Room for `n` children; throws std::bad_alloc and changes nothing when
+  // there is none.
+  void reserve(std::size_t n);
+  // Moves `node` in before `at` and returns where it went; when the room
+  // cannot be had, throws and changes nothing.
+  Node* insert(Node* at, Node&& node);
+  void push_back(Node&& node);
+  void erase(Node* at) noexcept;
+  void pop_back() noexcept;
+  // Drops the children and keeps the room.
+  void clear() noexcept;
+
+ private:
+  void reallocate(std::size_t capacity);
+
+  Node* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+};
+
 // One node of the route tree: a compressed prefix tree over the literal bytes
 // of the patterns, in which each parameter is a node keyed by its kind alone.
 struct Node {
@@ -73,7 +123,7 @@ struct Node {
   // The key's first eight bytes, the first lowest, zero above its end.
   std::uint64_t key_word = 0;
   // Literal children in first_byte_order.
-  std::vector<Node> literals;
+  NodeArray literals;
   std::string key;  // literal bytes; empty for parameter nodes and the fresh root
   std::size_t route = kNoRoute;
   // With more than kWordChildren literal children: the place among them of
@@ -81,8 +131,16 @@ struct Node {
   // is confirmed against the child's key). Null otherwise.
   std::unique_ptr<std::uint8_t[]> first_index;
   // Parameter children by ascending kind, at most one per kind.
-  std::vector<Node> parameters;
+  NodeArray parameters;
 };
+
+inline Node* NodeArray::end() { return data_ + size_; }
+inline const Node* NodeArray::end() const { return data_ + size_; }
+inline Node& NodeArray::operator[](std::size_t i) { return data_[i]; }
+inline const Node& NodeArray::operator[](std::size_t i) const { return data_[i]; }
+inline Node& NodeArray::back() { return data_[size_ - 1]; }
+inline const Node& NodeArray::back() const { return data_[size_ - 1]; }
+inline void NodeArray::push_back(Node&& node) { insert(end(), std::move(node)); }
 
 // Few children: their first bytes, read from one word in the node. A loop
 // over them whose branches the processor learns beats matching all eight at
