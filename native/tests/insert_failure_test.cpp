@@ -91,6 +91,12 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       {"the empty pattern, new", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}, ""},
       {"the root taking its first text", {":lead/x"}, "/a/:b/c"},
       {"a long chain of new nodes", {"/a"}, "/b/:c/d/:e*/f/:g+/h/:i?.j"},
+      // Past eight literal children a node finds them through an index.
+      {"a ninth literal child", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}, "/i/:x"},
+      {"a tenth literal child", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h", "/i"}, "/j/:x"},
+      {"splitting a node of nine literal children",
+       {"/xa", "/xb", "/xc", "/xd", "/xe", "/xf", "/xg", "/xh", "/xi"},
+       "/y/:z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -59,6 +59,25 @@ inline unsigned first_equal_byte(std::uint64_t word, unsigned char byte, std::si
   return hits == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(hits)) / 8;
 }
 
+// The index of the first "/" among the `n` bytes at `p`, or `n` when there is
+// none. Path segments are short: a word at a time in place costs less than
+// a call to memchr.
+inline std::size_t find_slash(const char* p, std::size_t n) {
+  if (n < 8) {
+    const unsigned i = first_equal_byte(load_up_to_8(p, n), '/', 8);
+    return i < n ? i : n;
+  }
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    const unsigned i = first_equal_byte(load_u64(p + at), '/', 8);
+    if (i < 8) return at + i;
+  }
+  if (at == n) return n;
+  // The last word overlaps bytes already seen to hold no "/".
+  const unsigned i = first_equal_byte(load_u64(p + n - 8), '/', 8);
+  return i < 8 ? n - 8 + i : n;
+}
+
 }  // namespace turnout
 
 #endif

@@ -9,23 +9,28 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-bool skipped_when_used_up(ParamKind kind) { return kind == ParamKind::Normal || kind == ParamKind::OneOrMore; }
+// Sets of parameter kinds, as in Node::param_kinds.
+constexpr unsigned kind_bit(ParamKind kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr unsigned kSkippedWhenUsedUp = kind_bit(ParamKind::Normal) | kind_bit(ParamKind::OneOrMore);
+constexpr unsigned kSegmentKinds = kind_bit(ParamKind::OptionalSegment) | kind_bit(ParamKind::ZeroOrMoreSegment);
 
-bool segment_kind(ParamKind kind) { return kind == ParamKind::OptionalSegment || kind == ParamKind::ZeroOrMoreSegment; }
+// The kinds of parameter children that the search would enter with `rest`
+// bytes left.
+unsigned usable_kinds(const Node& node, std::size_t rest) {
+  return rest == 0 ? node.param_kinds & ~kSkippedWhenUsedUp : node.param_kinds;
+}
 
 // The first parameter child that the search would enter with `rest` bytes
 // left, or null; `more` tells whether another one follows it.
 const Node* first_parameter(const Node& node, std::size_t rest, bool& more) {
-  const Node* chosen = nullptr;
-  for (const Node& child : node.parameters) {
-    if (rest == 0 && skipped_when_used_up(child.kind)) continue;
-    if (chosen != nullptr) {
-      more = true;
-      break;
-    }
-    chosen = &child;
-  }
-  return chosen;
+  const unsigned usable = usable_kinds(node, rest);
+  if (usable == 0) return nullptr;
+  more = (usable & (usable - 1)) != 0;
+  // Children are ordered by kind, one per kind: the place of the first
+  // usable one is the number of kinds below it, mostly none.
+  std::size_t place = 0;
+  for (unsigned below = node.param_kinds & ((usable & (0u - usable)) - 1); below != 0; below &= below - 1) ++place;
+  return &node.parameters[place];
 }
 
 FirstPathResult matched(std::size_t route) { return FirstPathResult{FirstPathOutcome::Match, route}; }
@@ -48,13 +53,9 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
   bool passed = false;
   std::size_t units = 0;
   FirstPathOutcome failure = FirstPathOutcome::NoMatch;
-  if (root.key.size() > size || !same_bytes(data, root.key.data(), root.key.size())) {
+  if (!root.key.empty() && !root.key_matches(data, size)) {
     work += 1 + root.key.size();
-    if (root.key.size() == 1 && root.key[0] == '/') {
-      for (const Node& child : root.parameters) {
-        if (segment_kind(child.kind)) return FirstPathResult{};
-      }
-    }
+    if (root.key.size() == 1 && root.key[0] == '/' && (root.param_kinds & kSegmentKinds) != 0) return FirstPathResult{};
     return FirstPathResult{FirstPathOutcome::NoMatch, kNoRoute};
   }
   bool key_matched = true;
@@ -64,14 +65,11 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
       const std::string& key = node->key;
       units += key.size();
       if (!key_matched) {
-        // The first byte is known to match; the rest of the key is compared.
-        if (key.size() > size - at || !same_bytes(data + at + 1, key.data() + 1, key.size() - 1)) {
+        // The first byte is known to match; the whole key is compared as
+        // one word all the same, which costs less than leaving it out.
+        if (!node->key_matches(data + at, size - at)) {
           // A "/" that the path lacks may be stood in for by a segment parameter.
-          if (key.size() == 1) {
-            for (const Node& child : node->parameters) {
-              if (segment_kind(child.kind)) failure = FirstPathOutcome::Unknown;
-            }
-          }
+          if (key.size() == 1 && (node->param_kinds & kSegmentKinds) != 0) failure = FirstPathOutcome::Unknown;
           break;
         }
       }
@@ -84,7 +82,7 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
       if (rest != 0) {
         if (const Node* child = node->literal_child(static_cast<unsigned char>(data[at]))) {
           // With bytes left, every parameter child would be tried next.
-          passed = passed || !node->parameters.empty();
+          passed = passed || node->param_kinds != 0;
           node = child;
           key_matched = false;
           continue;
@@ -117,21 +115,18 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
       break;
     }
     if (!slash_known || slash < at) {
-      const void* hit = std::memchr(data + at, '/', rest);
-      slash = hit == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+      slash = at + find_slash(data + at, rest);
+      if (slash == size) slash = kNone;
       units += (slash == kNone ? size : slash + 1) - at;
       slash_known = true;
     }
     // The segment's last byte, which a literal child may still start at.
     const std::size_t last = slash == kNone ? size - 1 : slash;
-    bool params_usable = false;
-    for (const Node& child : node->parameters) {
-      if (rest > 1 || !skipped_when_used_up(child.kind)) params_usable = true;
-    }
+    const bool params_usable = usable_kinds(*node, rest - 1) != 0;
     const bool route_after = slash == kNone && node->has_route();
     if (!node->literals.empty()) {
       const Node& child = node->literals.front();
-      const char first = child.key[0];
+      const char first = static_cast<char>(child.first_key_byte());
       std::size_t hit = kNone;
       if (first == '/') {
         hit = slash;

@@ -24,11 +24,11 @@ struct FirstPathResult {
 // It gives up (Unknown) where a node's first alternative is costly to pick
 // out (optional parameters, repeats with children, a parameter right below a
 // parameter, several literal children below a parameter), so that its work
-// stays linear: each path byte is read at most three times (a search for
+// stays linear: each path byte is compared at most three times (a search for
 // "/", one for a child's first byte, a key comparison) and each node entered
-// once. `captures` gets one capture per parameter in pattern order on Match
-// and is left in any state otherwise; `work` gets the units used (nodes
-// entered plus bytes compared or scanned).
+// once; a key comparison loads at most 7 bytes past the key. `captures` gets one capture per parameter in pattern order
+// on Match and is left in any state otherwise; `work` gets the units used (nodes entered plus bytes compared or
+// scanned).
 FirstPathResult find_first_path(const Node& root, std::string_view path, Captures& captures, std::size_t& work);
 
 }  // namespace turnout

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace turnout {
 namespace {
@@ -42,12 +43,11 @@ class Undo {
     if (added_ == nullptr) splits_.push_back(Split{&node, std::move(key)});
   }
 
-  // A child was inserted at `index` of `children` (and of `first_bytes`, for
-  // a literal child).
-  void added(std::vector<Node>& children, std::string* first_bytes, std::size_t index) {
+  // A child was inserted at `index` of `children`, which are `owner`'s.
+  void added(Node& owner, NodeArray& children, std::size_t index) {
     if (added_ != nullptr) return;
     added_ = &children;
-    added_first_bytes_ = first_bytes;
+    added_owner_ = &owner;
     added_index_ = index;
   }
 
@@ -61,28 +61,30 @@ class Undo {
     if (added_ != nullptr) {
       // Moved out first, so that its subtree is dropped as one chain.
       Node dropped = std::move((*added_)[added_index_]);
-      added_->erase(added_->begin() + static_cast<std::ptrdiff_t>(added_index_));
-      if (added_first_bytes_ != nullptr) added_first_bytes_->erase(added_index_, 1);
+      added_->erase(added_->begin() + added_index_);
+      added_owner_->index_children();
     }
     // Each split node holds its tail as its only child again.
     for (std::size_t i = splits_.size(); i-- > 0;) {
       Node& node = *splits_[i].node;
       Node tail = std::move(node.literals.front());
-      node.key = std::move(splits_[i].key);
+      node.set_key(std::move(splits_[i].key));
       node.route = tail.route;
       node.literals = std::move(tail.literals);
-      node.first_bytes = std::move(tail.first_bytes);
+      node.first_word = tail.first_word;
+      node.first_index = std::move(tail.first_index);
       node.parameters = std::move(tail.parameters);
+      node.param_kinds = tail.param_kinds;
     }
-    if (root_key_set_) std::string().swap(root_.key);
+    if (root_key_set_) root_.set_key(std::string());
   }
 
   Node& root_;
   bool committed_ = false;
   bool root_key_set_ = false;
   std::vector<Split> splits_;
-  std::vector<Node>* added_ = nullptr;
-  std::string* added_first_bytes_ = nullptr;
+  NodeArray* added_ = nullptr;
+  Node* added_owner_ = nullptr;
   std::size_t added_index_ = 0;
 };
 
@@ -92,22 +94,23 @@ class Undo {
 void split(Node& node, std::size_t at, std::size_t& created, Undo& undo) {
   Node tail = Node::make_literal(node.key.substr(at));
   std::string head = node.key.substr(0, at);
-  std::string first_bytes(1, tail.key[0]);
-  std::vector<Node> children;
+  NodeArray children;
   children.reserve(1);
   undo.reserve();
   tail.id = static_cast<std::uint32_t>(created++);
   tail.route = node.route;
   tail.literals = std::move(node.literals);
-  tail.first_bytes = std::move(node.first_bytes);
+  tail.first_word = node.first_word;
+  tail.first_index = std::move(node.first_index);
   tail.parameters = std::move(node.parameters);
+  tail.param_kinds = node.param_kinds;
   node.route = kNoRoute;
-  node.first_bytes = std::move(first_bytes);
   node.parameters.clear();
   children.push_back(std::move(tail));
   node.literals = std::move(children);
+  node.index_children();
   undo.split(node, std::move(node.key));
-  node.key = std::move(head);
+  node.set_key(std::move(head));
 }
 
 // Places text below `node` and returns the node at which it ends.
@@ -115,26 +118,29 @@ Node& append_text(Node& node, std::string_view text, std::size_t& created, Undo&
   Node* current = &node;
   for (;;) {
     unsigned char first = static_cast<unsigned char>(text[0]);
-    const void* hit = std::memchr(current->first_bytes.data(), first, current->first_bytes.size());
+    const Node* hit = current->literal_child(first);
     if (hit == nullptr) {
-      std::string& bytes = current->first_bytes;
-      auto at = std::lower_bound(bytes.begin(), bytes.end(), first, [](char a, unsigned char b) {
-        return first_byte_order(static_cast<unsigned char>(a), b);
+      NodeArray& literals = current->literals;
+      auto at = std::lower_bound(literals.begin(), literals.end(), first, [](const Node& child, unsigned char b) {
+        return first_byte_order(static_cast<unsigned char>(child.key[0]), b);
       });
-      std::size_t index = static_cast<std::size_t>(at - bytes.begin());
+      std::size_t index = static_cast<std::size_t>(at - literals.begin());
       undo.reserve();
-      bytes.reserve(bytes.size() + 1);
+      std::unique_ptr<std::uint8_t[]> first_index;
+      if (literals.size() >= Node::kWordChildren && current->first_index == nullptr) {
+        first_index = std::make_unique<std::uint8_t[]>(256);
+      }
       Node child = Node::make_literal(std::string(text));
       child.id = static_cast<std::uint32_t>(created);
       // The last step that can fail, and it changes nothing when it does.
-      Node& added =
-          *current->literals.insert(current->literals.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
-      bytes.insert(index, 1, static_cast<char>(first));
+      Node& added = *literals.insert(at, std::move(child));
+      if (first_index != nullptr) current->first_index = std::move(first_index);
+      current->index_children();
       ++created;
-      undo.added(current->literals, &bytes, index);
+      undo.added(*current, literals, index);
       return added;
     }
-    Node& child = current->literals[static_cast<const char*>(hit) - current->first_bytes.data()];
+    Node& child = current->literals[static_cast<std::size_t>(hit - current->literals.data())];
     std::size_t shared = common_prefix(child.key, text);
     if (shared < child.key.size()) split(child, shared, created, undo);
     if (shared == text.size()) return child;
@@ -149,7 +155,7 @@ Node& insert_text(Node& root, std::string_view text, std::size_t& created, Undo&
   if (root.key.empty()) {
     std::string key(text);
     undo.reserve();
-    root.key.swap(key);
+    root.set_key(std::move(key));
     undo.root_key_set();
     return root;
   }
@@ -170,8 +176,9 @@ Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created, Undo& u
   Node child = Node::make_parameter(kind);
   child.id = static_cast<std::uint32_t>(created);
   Node& added = *node.parameters.insert(at, std::move(child));
+  node.index_children();
   ++created;
-  undo.added(node.parameters, nullptr, index);
+  undo.added(node, node.parameters, index);
   return added;
 }
 
@@ -179,7 +186,7 @@ Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created, Undo& u
 
 Node Node::make_literal(std::string key) {
   Node node;
-  node.key = std::move(key);
+  node.set_key(std::move(key));
   return node;
 }
 
@@ -203,7 +210,7 @@ Node::~Node() {
   Node held;  // the descendant being taken apart, a leaf once it is
   for (;;) {
     if (node->literals.size() + node->parameters.size() == 1) {
-      std::vector<Node>& only = node->literals.empty() ? node->parameters : node->literals;
+      NodeArray& only = node->literals.empty() ? node->parameters : node->literals;
       Node child = std::move(only.back());
       only.pop_back();
       held = std::move(child);
@@ -221,6 +228,75 @@ Node::~Node() {
   }
 }
 
+NodeArray::NodeArray(NodeArray&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+  other.capacity_ = 0;
+}
+
+NodeArray& NodeArray::operator=(NodeArray&& other) noexcept {
+  if (this != &other) {
+    NodeArray old(std::move(*this));
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = 0;
+  }
+  return *this;
+}
+
+NodeArray::~NodeArray() {
+  clear();
+  ::operator delete(data_);
+}
+
+void NodeArray::reallocate(std::size_t capacity) {
+  Node* block = static_cast<Node*>(::operator new(capacity * sizeof(Node)));
+  // Moving a node cannot throw: past the allocation nothing fails.
+  for (std::uint32_t i = 0; i < size_; ++i) {
+    new (block + i) Node(std::move(data_[i]));
+    data_[i].~Node();
+  }
+  ::operator delete(data_);
+  data_ = block;
+  capacity_ = static_cast<std::uint32_t>(capacity);
+}
+
+void NodeArray::reserve(std::size_t n) {
+  if (n > capacity_) reallocate(n);
+}
+
+Node* NodeArray::insert(Node* at, Node&& node) {
+  const std::size_t index = static_cast<std::size_t>(at - data_);
+  if (size_ == capacity_) reallocate(capacity_ == 0 ? 1 : 2 * std::size_t{capacity_});
+  Node* place = data_ + index;
+  if (index == size_) {
+    new (place) Node(std::move(node));
+  } else {
+    new (data_ + size_) Node(std::move(data_[size_ - 1]));
+    for (std::size_t i = size_ - 1; i > index; --i) data_[i] = std::move(data_[i - 1]);
+    *place = std::move(node);
+  }
+  ++size_;
+  return place;
+}
+
+void NodeArray::erase(Node* at) noexcept {
+  for (Node* next = at + 1; next != end(); ++next) next[-1] = std::move(*next);
+  pop_back();
+}
+
+void NodeArray::pop_back() noexcept {
+  --size_;
+  data_[size_].~Node();
+}
+
+void NodeArray::clear() noexcept {
+  while (size_ != 0) pop_back();
+}
+
 bool first_byte_order(unsigned char a, unsigned char b) {
   if (a == b) return false;
   if (a == '/') return false;
@@ -228,19 +304,38 @@ bool first_byte_order(unsigned char a, unsigned char b) {
   return a < b;
 }
 
-const Node* Node::literal_child_among_many(unsigned char byte) const {
-  const char* bytes = first_bytes.data();
-  const std::size_t n = first_bytes.size();
-  for (std::size_t at = 0;; at += 8) {
-    if (at + 8 > n) at = n - 8;
-    const unsigned i = first_equal_byte(load_u64(bytes + at), byte, 8);
-    if (i < 8) return &literals[at + i];
-    if (at + 8 == n) return nullptr;
+void Node::set_key(std::string text) noexcept {
+  key = std::move(text);
+  const std::size_t n = std::min<std::size_t>(key.size(), 8);
+  key_word = load_up_to_8(key.data(), n);
+  // An empty key is never compared (key_matches), and a shift of 64 is not a shift.
+  key_shift = static_cast<std::uint8_t>(n == 8 || n == 0 ? 0 : 64 - 8 * n);
+}
+
+void Node::index_children() noexcept {
+  std::uint8_t kinds = 0;
+  for (const Node& child : parameters)
+    kinds = static_cast<std::uint8_t>(kinds | 1u << static_cast<unsigned>(child.kind));
+  param_kinds = kinds;
+  const std::size_t n = literals.size();
+  if (n <= kWordChildren) {
+    first_index.reset();
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      word |= std::uint64_t{static_cast<unsigned char>(literals[i].key[0])} << (8 * i);
+    first_word = word;
+    return;
+  }
+  // Distinct first bytes: never more than 256 children, each place fits a byte.
+  first_word = 0;
+  std::memset(first_index.get(), 0, 256);
+  for (std::size_t i = 0; i < n; ++i) {
+    first_index[static_cast<unsigned char>(literals[i].key[0])] = static_cast<std::uint8_t>(i);
   }
 }
 
 const Node* Node::slash_child() const {
-  if (!first_bytes.empty() && first_bytes.back() == '/') return &literals.back();
+  if (!literals.empty() && literals.back().key[0] == '/') return &literals.back();
   return nullptr;
 }
 
