@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -58,48 +57,38 @@ SEXP alloc_match(IdAt&& id_at, std::size_t count, NameAt&& name_at, ValueAt&& va
 
 }  // namespace
 
-KeptStrings::KeptStrings(KeptStrings&& other) noexcept : texts_(std::move(other.texts_)), strings_(other.strings_) {
+KeptStrings::KeptStrings(KeptStrings&& other) noexcept : strings_(other.strings_), size_(other.size_) {
   other.strings_ = nullptr;
+  other.size_ = 0;
 }
 
 KeptStrings::~KeptStrings() {
   if (strings_ != nullptr) R_ReleaseObject(strings_);
 }
 
-SEXP KeptStrings::make(std::size_t slot, std::string_view text) {
+SEXP KeptStrings::keep(std::size_t slot, std::string_view text) {
+  if (slot >= size_) return nullptr;
   SEXP made = rhost::alloc_char(text);
-  if (slot < texts_.size() && strings_ != nullptr && slot < static_cast<std::size_t>(XLENGTH(strings_))) {
-    SET_STRING_ELT(strings_, static_cast<R_xlen_t>(slot), made);
-    texts_[slot] = Kept{made, R_CHAR(made), text.size()};
-  }
+  SET_STRING_ELT(strings_, static_cast<R_xlen_t>(slot), made);
   return made;
 }
 
 void KeptStrings::reserve(std::size_t size) {
-  const std::size_t old_size = texts_.size();
-  if (size <= old_size) return;
-  std::size_t wanted = old_size < 16 ? 16 : old_size;
+  if (size <= size_) return;
+  std::size_t wanted = size_ < 16 ? 16 : size_;
   while (wanted < size) wanted *= 2;
-  // The vector that keeps the strings grows first, so that a slot is never
-  // usable without it.
-  SEXP grown = cpp11::unwind_protect([&] {
+  strings_ = cpp11::unwind_protect([&] {
     SEXP out = Rf_protect(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(wanted)));
     for (std::size_t i = 0; i < wanted; ++i) {
       SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
-                     i < old_size ? STRING_ELT(strings_, static_cast<R_xlen_t>(i)) : R_NaString);
+                     i < size_ ? STRING_ELT(strings_, static_cast<R_xlen_t>(i)) : R_NaString);
     }
     R_PreserveObject(out);
+    if (strings_ != nullptr) R_ReleaseObject(strings_);
     Rf_unprotect(1);
     return out;
   });
-  try {
-    texts_.resize(wanted);
-  } catch (...) {
-    R_ReleaseObject(grown);
-    throw;
-  }
-  if (strings_ != nullptr) R_ReleaseObject(strings_);
-  strings_ = grown;
+  size_ = wanted;
 }
 
 void BrindleRouter::reserve_strings(std::string_view pattern) {
@@ -177,6 +166,32 @@ void router_add_path(BrindleRouter& router, std::string_view path, std::string_v
   router.table().insert(path, std::string(id), kRInterrupt);
 }
 
+namespace {
+
+SEXP noted(const void* host) { return static_cast<SEXP>(const_cast<void*>(host)); }
+
+// The router's string for the matched route's id, made and noted in the
+// table if it has none yet; null when there is no room to keep one.
+// SAFETY: may long-jump.
+SEXP value_string(BrindleRouter& router, const turnout::RouteMatch& match) {
+  if (match.host != nullptr) return noted(match.host);
+  SEXP kept = router.values().keep(match.id, match.value);
+  if (kept != nullptr) router.table().set_value_host(match.id, kept);
+  return kept;
+}
+
+// The same for a parameter's name.
+// SAFETY: may long-jump.
+SEXP name_string(BrindleRouter& router, const turnout::RouteMatch& match, const turnout::Param& pair) {
+  const void* host = match.name_pool[pair.name_index].host;
+  if (host != nullptr) return noted(host);
+  SEXP kept = router.names().keep(pair.name_index, pair.name);
+  if (kept != nullptr) router.table().set_name_host(pair.name_index, kept);
+  return kept;
+}
+
+}  // namespace
+
 FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
   const BrindleRouter::Use use(router, false);
   FoundRoute found;
@@ -187,35 +202,36 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
   }
   const turnout::Params pairs = match.params();
   match_names.get();
-  // Every text below comes from an R string or is a part of one, so each fits
-  // an R string.
-  const auto id_at = [&] { return router.values().get(match.id, match.value); };
-  const auto name_at = [&](std::size_t i) { return router.names().get(pairs[i].name_index, pairs[i].name); };
-  const auto value_at = [&](std::size_t i) { return pairs[i].value; };
   if (pairs.size() <= FoundRoute::kInline) {
     found.count = pairs.size();
-    found.id = router.values().find(match.id, match.value);
+    found.id = noted(match.host);
     bool all_kept = found.id != nullptr;
     for (std::size_t i = 0; i < found.count; ++i) {
-      found.names[i] = router.names().find(pairs[i].name_index, pairs[i].name);
+      found.names[i] = noted(match.name_pool[pairs[i].name_index].host);
       found.values[i] = pairs[i].value;
       all_kept = all_kept && found.names[i] != nullptr;
     }
     if (all_kept) return found;
-    // The first lookup of a route keeps its strings; the next one finds them.
+    // The first lookup of a route keeps its strings; the next ones find them.
     cpp11::unwind_protect([&] {
-      found.id = id_at();
-      for (std::size_t i = 0; i < found.count; ++i) found.names[i] = name_at(i);
+      found.id = value_string(router, match);
+      for (std::size_t i = 0; i < found.count; ++i) found.names[i] = name_string(router, match, pairs[i]);
     });
-    all_kept = router.values().find(match.id, match.value) == found.id;
-    for (std::size_t i = 0; i < found.count; ++i) {
-      all_kept = all_kept && router.names().find(pairs[i].name_index, pairs[i].name) == found.names[i];
-    }
+    all_kept = found.id != nullptr;
+    for (std::size_t i = 0; i < found.count; ++i) all_kept = all_kept && found.names[i] != nullptr;
     if (all_kept) return found;
   }
   // Strings that the router does not keep must go into the list as soon as
-  // they are made, so the list is made here.
-  found.made = cpp11::unwind_protect([&] { return alloc_match(id_at, pairs.size(), name_at, value_at); });
+  // they are made, so the list is made here. Every text comes from an R
+  // string or is a part of one, so each fits an R string.
+  const auto or_made = [](SEXP kept, std::string_view text) {
+    return kept != nullptr ? kept : rhost::alloc_char(text);
+  };
+  found.made = cpp11::unwind_protect([&] {
+    return alloc_match([&] { return or_made(value_string(router, match), match.value); }, pairs.size(),
+                       [&](std::size_t i) { return or_made(name_string(router, match, pairs[i]), pairs[i].name); },
+                       [&](std::size_t i) { return pairs[i].value; });
+  });
   return found;
 }
 

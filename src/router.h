@@ -2,10 +2,8 @@
 #define BRINDLE_ROUTER_H
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "rhost/convert.h"
 #include "rhost/r.h"
@@ -13,11 +11,10 @@
 
 namespace brindle {
 
-// R strings for texts of the table, kept from earlier lookups so that later
-// ones skip R's string cache. A kept string is used only while its text is
-// still the one asked for, so one missing or out of date only costs the
-// ordinary way. The strings' bytes are noted beside them, so that finding
-// one needs no call into R.
+// R strings of the table's texts, made on a route's first lookup and kept
+// from collection here, one slot per route or pooled name, for the router's
+// lifetime. The table notes each one beside its text and forgets it when
+// the text changes, so later lookups take it from there.
 class KeptStrings {
  public:
   KeptStrings() = default;
@@ -25,36 +22,18 @@ class KeptStrings {
   KeptStrings& operator=(KeptStrings&&) = delete;
   ~KeptStrings();
 
-  // The string kept in `slot` if its text is `text`, else null.
-  SEXP find(std::size_t slot, std::string_view text) const {
-    if (slot >= texts_.size()) return nullptr;
-    const Kept& kept = texts_[slot];
-    if (kept.string == nullptr || kept.size != text.size()) return nullptr;
-    return std::memcmp(kept.bytes, text.data(), text.size()) == 0 ? kept.string : nullptr;
-  }
-  // A new string for `text`, kept in `slot` when there is room for it there.
+  // A new string for `text`, kept in `slot`; null, and nothing made, when
+  // there is no room for it.
   // SAFETY: may long-jump.
-  SEXP make(std::size_t slot, std::string_view text);
-  // find(), else make().
-  // SAFETY: may long-jump.
-  SEXP get(std::size_t slot, std::string_view text) {
-    SEXP found = find(slot, text);
-    return found != nullptr ? found : make(slot, text);
-  }
+  SEXP keep(std::size_t slot, std::string_view text);
   // Room for `size` slots.
-  // SAFETY: may throw std::bad_alloc or cpp11::unwind_exception.
+  // SAFETY: may throw cpp11::unwind_exception.
   void reserve(std::size_t size);
 
  private:
-  struct Kept {
-    SEXP string = nullptr;
-    const char* bytes = nullptr;
-    std::size_t size = 0;
-  };
-  std::vector<Kept> texts_;
-  // A character vector that keeps the strings from collection for the
-  // router's lifetime; null until first needed.
+  // A character vector that keeps the strings; null until first needed.
   SEXP strings_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 // One route table whose route values are handler ids. R holds it through a
@@ -73,7 +52,7 @@ class BrindleRouter {
   KeptStrings& values() { return values_; }
   KeptStrings& names() { return names_; }
   // Makes room for the strings of one more route before it is inserted.
-  // SAFETY: may throw std::bad_alloc or cpp11::unwind_exception.
+  // SAFETY: may throw cpp11::unwind_exception.
   void reserve_strings(std::string_view pattern);
 
   // R code can run inside a long lookup or insertion, when it lets R check
@@ -113,7 +92,8 @@ SEXP make_router_handle(BrindleRouter router);
 // What router_find_handler found, in plain values that outlive the lookup's
 // C++ objects: its R list is made after they are gone, where a failed R
 // allocation may jump straight out, so no unwind protection is needed. The
-// strings it names are kept by the router, and the values are parts of the
+// strings it names are kept by the router (no R code runs before the list
+// is made, so none can change the router), and the values are parts of the
 // path, which R holds until the call returns.
 struct FoundRoute {
   static constexpr std::size_t kInline = 8;

@@ -69,7 +69,7 @@ std::size_t Turnout::add_names(const PatternTokens& tokens) {
     for (const PatternToken& token : tokens) {
       if (const Parameter* parameter = std::get_if<Parameter>(&token)) {
         std::string_view name = param_name_text(parameter->name);
-        names_.push_back(NameSpan{name_bytes_.size(), name.size()});
+        names_.push_back(NameSpan{name_bytes_.size(), name.size(), nullptr});
         name_bytes_.append(name);
       }
     }
@@ -111,6 +111,7 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   if (end->has_route()) {
     Route& route = routes_[end->route];
     route.value = std::move(value);
+    route.host = nullptr;
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
     if (!pattern.empty()) {
       route.names_valid = valid;
@@ -133,7 +134,7 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
     }
     id = end->route;
   } else {
-    routes_.push_back(Route{std::move(value), std::move(tokens), valid, first_name, name_count});
+    routes_.push_back(Route{std::move(value), std::move(tokens), valid, first_name, name_count, nullptr});
     end->route = routes_.size() - 1;
     id = end->route;
   }
@@ -170,6 +171,7 @@ void Turnout::fill(RouteMatch& match, std::size_t id) const {
   const Route& route = routes_[id];
   match.id = id;
   match.value = route.value;
+  match.host = route.host;
   match.captured.clear();
   match.names_valid = route.names_valid;
   match.name_bytes = name_bytes_.data();

@@ -27,12 +27,17 @@ struct Route {
   // Its parameter names in pattern order: a run of the table's name list.
   std::size_t first_name = 0;
   std::size_t name_count = 0;
+  // The host's own form of the value, such as a string of its language, for
+  // a host to keep beside it; cleared whenever the value changes.
+  const void* host = nullptr;
 };
 
-// A parameter name, as a range of the table's name bytes.
+// A parameter name, as a range of the table's name bytes, with the host's
+// form of it (see Route). A name in the pool never changes.
 struct NameSpan {
   std::size_t offset;
   std::size_t size;
+  const void* host = nullptr;
 };
 
 // A parameter of a match: its name and the text it captured.
@@ -50,6 +55,7 @@ using Params = SmallVector<Param, 8>;
 struct RouteMatch {
   std::size_t id = 0;
   std::string_view value;
+  const void* host = nullptr;  // the route's, as the table holds it
   // One entry per capture in pattern order: a slice of the path, or nothing
   // where that slice is not valid UTF-8.
   SmallVector<std::optional<std::string_view>, 8> captured;
@@ -94,6 +100,10 @@ class Turnout {
   std::size_t node_count() const { return node_count_; }
   // The size of the pool of parameter names that matches point into.
   std::size_t name_span_count() const { return names_.size(); }
+  // Notes the host's form of route `id`'s value, and of the name at `index`
+  // of the pool (a Param's name_index).
+  void set_value_host(std::size_t id, const void* host) { routes_[id].host = host; }
+  void set_name_host(std::size_t index, const void* host) { names_[index].host = host; }
 
   // The table as text: a header with every route, then a drawing of the tree.
   // Throws std::length_error when the text would exceed `max_size` bytes, so
