@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "turnout/bytes.h"
@@ -14,6 +15,22 @@ std::size_t slash_by_loop(const std::string& s) {
     if (s[i] == '/') return i;
   }
   return s.size();
+}
+
+TEST(Bytes, WordsHoldTheFirstByteLowestOnAnyMachine) {
+  // Every search counts bytes from a word's low end, so a word must read the
+  // same on big-endian machines as on little-endian ones.
+  const char bytes[] = "\x01\x02\x03\x04\x05\x06\x07\x08";
+  EXPECT_EQ(turnout::load_u64(bytes), 0x0807060504030201u);
+  EXPECT_EQ(turnout::load_u32(bytes), 0x04030201u);
+  for (std::size_t n = 0; n <= 8; ++n) {
+    SCOPED_TRACE("length " + std::to_string(n));
+    const std::uint64_t low = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    EXPECT_EQ(turnout::load_up_to_8(bytes, n), 0x0807060504030201u & low);
+    if (n < 8) {
+      EXPECT_EQ(turnout::first_equal_byte(turnout::load_u64(bytes), bytes[n], 8), n);
+    }
+  }
 }
 
 TEST(Bytes, FindSlashAgreesWithALoopAtEveryLengthAndPlace) {

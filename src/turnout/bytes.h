@@ -7,15 +7,23 @@
 
 namespace turnout {
 
+// Words hold bytes in the order of memory, the first byte lowest, on any
+// machine: the searches below count bytes from a word's low end.
 inline std::uint64_t load_u64(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
   return word;
 }
 
 inline std::uint32_t load_u32(const char* p) {
   std::uint32_t word;
   std::memcpy(&word, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap32(word);
+#endif
   return word;
 }
 
