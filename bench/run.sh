@@ -124,6 +124,21 @@ NODE_PATH=$peers/node_modules node "$root/bench/peers/find-my-way.js" --data="$d
 step "run: httprouter"
 "$httprouter_bin" -data="$data" -out="$results/httprouter.json" -seconds="$node_seconds"
 
+# Brindle and its peers are timed minutes apart above, and this machine's
+# speed wanders over minutes. Their lookups are timed again in rounds that
+# alternate between them, so that each gets its share of quiet spells; the
+# summary takes each one's fastest over every round.
+step "run: lookups again, alternating with the peers"
+rm -f "$results"/engine-lookups-*.json "$results"/find-my-way-*.json "$results"/httprouter-*.json
+for round in 1 2 3; do
+  "$build/engine/engine_bench" --data="$data" --generated="$build/data" ${engine_timing[@]+"${engine_timing[@]}"} \
+    --benchmark_filter='^lookup/' --benchmark_display_aggregates_only=true \
+    --benchmark_out="$results/engine-lookups-$round.json" --benchmark_out_format=json >/dev/null
+  NODE_PATH=$peers/node_modules node "$root/bench/peers/find-my-way.js" --data="$data" \
+    --out="$results/find-my-way-$round.json" --seconds="$node_seconds" >/dev/null
+  "$httprouter_bin" -data="$data" -out="$results/httprouter-$round.json" -seconds="$node_seconds" >/dev/null
+done
+
 step "run: R level"
 r_args=(--data="$data" --lib="$build/rlib" --floor="$build/floor/floor.so" --quick="$quick")
 Rscript "$root/bench/r/lookup.R" "${r_args[@]}" --out="$results/lookup.rds"

@@ -8,10 +8,29 @@ quick <- any(args == "--quick=1")
 
 # Aggregates such as the spread of a constant counter come out as NaN, which
 # JSON has no word for.
-engine_text <- gsub(":\\s*-?(NaN|nan|inf|Infinity)\\b", ": null", readLines(file.path(results, "engine.json")))
-engine <- jsonlite::fromJSON(paste(engine_text, collapse = "\n"), simplifyVector = FALSE)
+read_engine <- function(file) {
+  text <- gsub(":\\s*-?(NaN|nan|inf|Infinity)\\b", ": null", readLines(file))
+  jsonlite::fromJSON(paste(text, collapse = "\n"), simplifyVector = FALSE)
+}
+engine <- read_engine(file.path(results, "engine.json"))
 fmw <- jsonlite::fromJSON(file.path(results, "find-my-way.json"))
 httprouter <- jsonlite::fromJSON(file.path(results, "httprouter.json"))
+# The rounds of lookups that alternate between brindle and its peers.
+round_files <- function(prefix) file.path(results, list.files(results, paste0("^", prefix, "-[0-9]+\\.json$")))
+# A peer's results with each set's time the fastest of `first` and every round.
+fastest_rounds <- function(first, files) {
+  for (file in files) {
+    again <- jsonlite::fromJSON(file)
+    for (set in names(first)) {
+      if (is.list(first[[set]]) && !is.null(again[[set]]$ns_per_lookup)) {
+        first[[set]]$ns_per_lookup <- min(first[[set]]$ns_per_lookup, again[[set]]$ns_per_lookup)
+      }
+    }
+  }
+  first
+}
+fmw <- fastest_rounds(fmw, round_files("find-my-way"))
+httprouter <- fastest_rounds(httprouter, round_files("httprouter"))
 lookup <- readRDS(file.path(results, "lookup.rds"))
 adversarial_results <- readRDS(file.path(results, "adversarial.rds"))
 adversarial <- adversarial_results$tables
@@ -21,6 +40,9 @@ allocations <- readRDS(file.path(results, "allocations.rds"))
 # One row per benchmark: its fastest repetition, which other work on the
 # machine disturbed least.
 runs <- Filter(function(b) identical(b$run_type, "iteration"), engine$benchmarks)
+for (file in round_files("engine-lookups")) {
+  runs <- c(runs, Filter(function(b) identical(b$run_type, "iteration"), read_engine(file)$benchmarks))
+}
 # Names without the settings that Google Benchmark appends ("/repeats:60").
 for (i in seq_along(runs)) {
   runs[[i]]$base_name <- gsub("/(min_time|repeats|iterations):[^/]*|/manual_time", "", runs[[i]]$run_name)
@@ -58,7 +80,7 @@ cat(sprintf("## brindle benchmarks%s\n\n", if (quick) " (quick run: figures are 
 cat(sprintf("%s; %d cores; R %s; Node %s; find-my-way %s; %s, httprouter (Debian's); plumber %s.\n\n",
             format(Sys.time(), "%Y-%m-%d"), parallel::detectCores(),
             getRversion(), fmw$node, fmw$version, httprouter$go, as.character(utils::packageVersion("plumber"))))
-cat("Every time is the fastest of many timed rounds of about a millisecond or more each (the\nlongest adversarial lookups: one lookup a round), the peers' as ours.\n\n")
+cat("Every time is the fastest of many timed rounds of about a millisecond or more each (the\nlongest adversarial lookups: one lookup a round), the peers' as ours. Engine and peer lookups\nare also timed in three rounds that alternate between them; the fastest of all counts.\n\n")
 
 sets <- c("github", "github_full", "gplus", "parse", "static", "gen10k")
 cat("### Engine: find + params, ns per lookup (cycling over every path of the set)\n\n")
