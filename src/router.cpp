@@ -201,6 +201,7 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
     return found;
   }
   const turnout::Params pairs = match.params();
+  // Made here on first use, where an R error still unwinds; the list only reads it.
   match_names.get();
   if (pairs.size() <= FoundRoute::kInline) {
     found.count = pairs.size();

@@ -14,6 +14,17 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
   return i;
 }
 
+// Hands `from`'s route and everything below it to `to`: what a split moves
+// down into the tail it makes, and what taking the split back moves up again.
+void move_below(Node& to, Node& from) noexcept {
+  to.route = from.route;
+  to.literals = std::move(from.literals);
+  to.first_word = from.first_word;
+  to.first_index = std::move(from.first_index);
+  to.parameters = std::move(from.parameters);
+  to.param_kinds = from.param_kinds;
+}
+
 // The edits an insertion makes to nodes that were there before it, noted so
 // that a failure can take them back: the root taking its first text, literal
 // splits, and one added child. Everything below that child is new and goes
@@ -69,12 +80,7 @@ class Undo {
       Node& node = *splits_[i].node;
       Node tail = std::move(node.literals.front());
       node.set_key(std::move(splits_[i].key));
-      node.route = tail.route;
-      node.literals = std::move(tail.literals);
-      node.first_word = tail.first_word;
-      node.first_index = std::move(tail.first_index);
-      node.parameters = std::move(tail.parameters);
-      node.param_kinds = tail.param_kinds;
+      move_below(node, tail);
     }
     if (root_key_set_) root_.set_key(std::string());
   }
@@ -98,12 +104,7 @@ void split(Node& node, std::size_t at, std::size_t& created, Undo& undo) {
   children.reserve(1);
   undo.reserve();
   tail.id = static_cast<std::uint32_t>(created++);
-  tail.route = node.route;
-  tail.literals = std::move(node.literals);
-  tail.first_word = node.first_word;
-  tail.first_index = std::move(node.first_index);
-  tail.parameters = std::move(node.parameters);
-  tail.param_kinds = node.param_kinds;
+  move_below(tail, node);
   node.route = kNoRoute;
   node.parameters.clear();
   children.push_back(std::move(tail));
