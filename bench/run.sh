@@ -127,12 +127,14 @@ step "run: httprouter"
 # Brindle and its peers are timed minutes apart above, and this machine's
 # speed wanders over minutes. Their lookups are timed again in rounds that
 # alternate between them, so that each gets its share of quiet spells; the
-# summary takes each one's fastest over every round.
+# summary takes each one's fastest over every round. The engine's 8 KiB and
+# 64 KiB adversarial lookups come again too, since their ratio is a target and
+# a slow spell during one of them alone would skew it.
 step "run: lookups again, alternating with the peers"
 rm -f "$results"/engine-lookups-*.json "$results"/find-my-way-*.json "$results"/httprouter-*.json
 for round in 1 2 3; do
   "$build/engine/engine_bench" --data="$data" --generated="$build/data" ${engine_timing[@]+"${engine_timing[@]}"} \
-    --benchmark_filter='^lookup/' --benchmark_display_aggregates_only=true \
+    --benchmark_filter='^(lookup/|adversarial/[a-z_]+/(8192|65536)(/|$))' --benchmark_display_aggregates_only=true \
     --benchmark_out="$results/engine-lookups-$round.json" --benchmark_out_format=json >/dev/null
   NODE_PATH=$peers/node_modules node "$root/bench/peers/find-my-way.js" --data="$data" \
     --out="$results/find-my-way-$round.json" --seconds="$node_seconds" >/dev/null

@@ -80,7 +80,7 @@ cat(sprintf("## brindle benchmarks%s\n\n", if (quick) " (quick run: figures are 
 cat(sprintf("%s; %d cores; R %s; Node %s; find-my-way %s; %s, httprouter (Debian's); plumber %s.\n\n",
             format(Sys.time(), "%Y-%m-%d"), parallel::detectCores(),
             getRversion(), fmw$node, fmw$version, httprouter$go, as.character(utils::packageVersion("plumber"))))
-cat("Every time is the fastest of many timed rounds of about a millisecond or more each (the\nlongest adversarial lookups: one lookup a round), the peers' as ours. Engine and peer lookups\nare also timed in three rounds that alternate between them; the fastest of all counts.\n\n")
+cat("Every time is the fastest of many timed rounds of about a millisecond or more each (the\nlongest adversarial lookups: one lookup a round), the peers' as ours. Engine and peer lookups\n(and the engine's 8 KiB and 64 KiB adversarial ones) are also timed in three rounds that\nalternate between them; the fastest of all counts.\n\n")
 
 sets <- c("github", "github_full", "gplus", "parse", "static", "gen10k")
 cat("### Engine: find + params, ns per lookup (cycling over every path of the set)\n\n")
