@@ -33,6 +33,14 @@ AllocationFaults faults;
   return block;
 }
 
+[[gnu::noinline]] void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
+  if (faults.armed && ++faults.count >= faults.fail_from) throw std::bad_alloc();
+  const std::size_t align = static_cast<std::size_t>(alignment);
+  void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
 [[gnu::noinline]] void release(void* block) noexcept { std::free(block); }
 
 }  // namespace
@@ -40,6 +48,11 @@ AllocationFaults faults;
 void* operator new(std::size_t size) { return allocate(size); }
 void operator delete(void* block) noexcept { release(block); }
 void operator delete(void* block, std::size_t) noexcept { release(block); }
+// The tree's nodes live in blocks aligned to cache lines: those allocations
+// fail in turn too.
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
+void operator delete(void* block, std::align_val_t) noexcept { release(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
 
 namespace {
 
@@ -86,6 +99,10 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       {"splitting the root's key", {"/users"}, "/a/:b"},
       {"a split on each of several tokens", {"/ab:x/cd"}, "/a\\:b/c\\:d/:e"},
       {"a new parameter kind beside others", {"/users/:id", "/users/:id+"}, "/users/:id?/x"},
+      {"a parameter kind below those there", {"/users/:id+", "/users/:id?"}, "/users/:id/x"},
+      {"a parameter below a node just split", {"/users"}, "/us:x/y"},
+      // Keys past eight bytes keep their bytes apart from the node.
+      {"splitting a long key into long parts", {"/a-long-literal-key/:x"}, "/a-long-literal-other/:y"},
       {"replacing an existing route", {"/users/:id", "/files/*"}, "/users/:other"},
       // Eight routes fill the route list's first block: the new one needs more.
       {"the empty pattern, new", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}, ""},
