@@ -33,14 +33,6 @@ AllocationFaults faults;
   return block;
 }
 
-[[gnu::noinline]] void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-  if (faults.armed && ++faults.count >= faults.fail_from) throw std::bad_alloc();
-  const std::size_t align = static_cast<std::size_t>(alignment);
-  void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
 [[gnu::noinline]] void release(void* block) noexcept { std::free(block); }
 
 }  // namespace
@@ -48,11 +40,6 @@ AllocationFaults faults;
 void* operator new(std::size_t size) { return allocate(size); }
 void operator delete(void* block) noexcept { release(block); }
 void operator delete(void* block, std::size_t) noexcept { release(block); }
-// The tree's nodes live in blocks aligned to cache lines: those allocations
-// fail in turn too.
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
-void operator delete(void* block, std::align_val_t) noexcept { release(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
 
 namespace {
 
