@@ -11,8 +11,8 @@
 
 #include "turnout/lib.h"
 
-// Checks what must hold of every table, whatever was inserted: each node on
-// a cache line of its own with a short key's bytes inside it, literal
+// Checks what must hold of every table, whatever was inserted: a short key's
+// bytes inside its node and a long one's outside, literal
 // children ordered by first byte with "/" last and distinct first bytes, the
 // first-byte word (few children) or index (many) in step with the keys and
 // finding each child, each key's word, first byte and shift in step with the
@@ -31,7 +31,6 @@ inline std::string table_invariant_failure(const turnout::Turnout& table) {
     const std::string_view key = node->key();
     if (!is_root && !node->is_param && key.empty()) return "empty key below the root";
     if (node->is_param && !key.empty()) return "parameter node with a key";
-    if (reinterpret_cast<std::uintptr_t>(node) % turnout::kNodeAlign != 0) return "node off its cache line";
     // A short key lives in the node, a long one in a block of its own.
     const char* const inside = reinterpret_cast<const char*>(node);
     const bool in_node = key.data() >= inside && key.data() + key.size() <= inside + sizeof(Node);

@@ -177,23 +177,9 @@ Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created, Undo& u
 
 namespace {
 
-// Blocks of nodes start on cache lines, as nodes must. The block is taken a
-// line longer than asked and its start moved up to the next line, the
-// distance kept in the byte before it: the aligned operator new (memalign)
-// would cut the misaligned head off a larger chunk and leave it in the heap as
-// a fragment, where later small blocks, the host's among them, scatter.
-Node* allocate_nodes(std::size_t bytes) {
-  char* const raw = static_cast<char*>(::operator new(bytes + kNodeAlign));
-  const std::size_t ahead = kNodeAlign - reinterpret_cast<std::uintptr_t>(raw) % kNodeAlign;
-  char* const start = raw + ahead;
-  start[-1] = static_cast<char>(ahead);
-  return reinterpret_cast<Node*>(start);
-}
+Node* allocate_nodes(std::size_t bytes) { return static_cast<Node*>(::operator new(bytes)); }
 
-void free_nodes(void* block) noexcept {
-  char* const start = static_cast<char*>(block);
-  ::operator delete(start - static_cast<unsigned char>(start[-1]));
-}
+void free_nodes(void* block) noexcept { ::operator delete(block); }
 
 }  // namespace
 

@@ -22,9 +22,6 @@ constexpr std::size_t kMaxKeySize = 0xFFFFFFFFu;
 
 struct Node;
 
-// Nodes start on cache lines, so that the visit of a node reads one line.
-constexpr std::size_t kNodeAlign = 64;
-
 // The literal children of a node: what the tree needs of a vector, in 16
 // bytes. A block for more than kIndexedAbove children begins with the
 // 256-byte first-byte index (see Node::literal_child), so that the node need
@@ -131,11 +128,13 @@ class NodeKey {
 // One node of the route tree: a compressed prefix tree over the literal bytes
 // of the patterns, in which each parameter is a node keyed by its kind alone.
 //
-// A node is one cache line. A lookup's visit reads the sort, the key's first
-// eight bytes and size, the route, the first bytes of the literal children
-// and where they are, and which parameter children there are: all in that
-// line. Only a key longer than eight bytes sends it elsewhere for the rest.
-struct alignas(kNodeAlign) Node {
+// A node is 64 bytes. A lookup's visit reads the sort, the key's first eight
+// bytes and size, the route, the first bytes of the literal children and
+// where they are, and which parameter children there are: all of it. Only a
+// key longer than eight bytes sends it elsewhere for the rest. Nodes are not
+// aligned to cache lines: measured, the padding that takes (a line per block
+// of children) cost more in lookups than a node across two lines.
+struct Node {
   static Node make_literal(std::string_view key);
   static Node make_parameter(ParamKind kind);
 
@@ -233,7 +232,7 @@ struct alignas(kNodeAlign) Node {
   Node* parameters_ = nullptr;
 };
 
-static_assert(sizeof(Node) == kNodeAlign, "a node is one cache line");
+static_assert(sizeof(Node) == 64, "a node is 64 bytes");
 
 inline Node* NodeArray::end() { return data_ + size_; }
 inline const Node* NodeArray::end() const { return data_ + size_; }
