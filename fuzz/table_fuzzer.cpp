@@ -166,7 +166,7 @@ void check_tree(const turnout::Turnout& table) {
     FUZZ_CHECK(node->id < seen.size() && !seen[node->id]);
     seen[node->id] = true;
     for (const auto& child : node->literals) stack.push_back(&child);
-    for (const auto& child : node->parameters) stack.push_back(&child);
+    for (const auto& child : node->parameters()) stack.push_back(&child);
   }
   FUZZ_CHECK(nodes == table.node_count());
 }

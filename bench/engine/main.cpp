@@ -104,6 +104,7 @@ void bench_insert(benchmark::State& state, const RouteSet& set) {
   state.counters["nodes"] = static_cast<double>(sample->node_count());
   state.counters["bytes_per_route"] = static_cast<double>(after.live_bytes - before.live_bytes) / routes;
   state.counters["allocs_per_route"] = static_cast<double>(after.allocations - before.allocations) / routes;
+  state.counters["node_bytes"] = static_cast<double>(sizeof(turnout::Node));
   sample.reset();
   for (auto _ : state) {
     auto table = std::make_unique<turnout::Turnout>();

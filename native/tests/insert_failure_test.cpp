@@ -86,6 +86,10 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       {"splitting the root's key", {"/users"}, "/a/:b"},
       {"a split on each of several tokens", {"/ab:x/cd"}, "/a\\:b/c\\:d/:e"},
       {"a new parameter kind beside others", {"/users/:id", "/users/:id+"}, "/users/:id?/x"},
+      {"a parameter kind below those there", {"/users/:id+", "/users/:id?"}, "/users/:id/x"},
+      {"a parameter below a node just split", {"/users"}, "/us:x/y"},
+      // Keys past eight bytes keep their bytes apart from the node.
+      {"splitting a long key into long parts", {"/a-long-literal-key/:x"}, "/a-long-literal-other/:y"},
       {"replacing an existing route", {"/users/:id", "/files/*"}, "/users/:other"},
       // Eight routes fill the route list's first block: the new one needs more.
       {"the empty pattern, new", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}, ""},

@@ -90,9 +90,9 @@ inline std::size_t tree_size(const turnout::Turnout& table) {
   while (!stack.empty()) {
     const turnout::Node* node = stack.back();
     stack.pop_back();
-    size += 1 + node->key.size();
+    size += 1 + node->key_size();
     for (const turnout::Node& child : node->literals) stack.push_back(&child);
-    for (const turnout::Node& child : node->parameters) stack.push_back(&child);
+    for (const turnout::Node& child : node->parameters()) stack.push_back(&child);
   }
   return size;
 }

@@ -34,14 +34,14 @@ class Lookup {
   static bool skipped_when_used_up(ParamKind k) { return k == ParamKind::Normal || k == ParamKind::OneOrMore; }
   static bool segment_kind(ParamKind k) { return k == ParamKind::OptionalSegment || k == ParamKind::ZeroOrMoreSegment; }
   static const Node* slash_child(const Node& n) {
-    if (!n.literals.empty() && n.literals.back().key[0] == '/') return &n.literals.back();
+    if (!n.literals.empty() && n.literals.back().key()[0] == '/') return &n.literals.back();
     return nullptr;
   }
   static std::optional<std::size_t> route_of(const Node& n) {
-    if (n.has_route()) return n.route;
+    if (n.has_route()) return n.route();
     return std::nullopt;
   }
-  static bool no_children(const Node& n) { return n.literals.empty() && n.parameters.empty(); }
+  static bool no_children(const Node& n) { return n.literals.empty() && n.parameters().empty(); }
 
   Result succeed(Result r, std::size_t a, std::size_t b) {
     captures_.push_back(Capture{a, b});
@@ -70,27 +70,27 @@ class Lookup {
   }
 
   Result find_literal(const Node& n, std::size_t start, std::string_view rest) {
-    const std::string& key = n.key;
+    const std::string_view key = n.key();
     if (rest.size() >= key.size() && rest.substr(0, key.size()) == key) {
       start += key.size();
       rest.remove_prefix(key.size());
-      if (rest.empty() && n.has_route()) return n.route;
+      if (rest.empty() && n.has_route()) return n.route();
       if (!rest.empty() && !n.literals.empty()) {
         for (const Node& child : n.literals) {
-          if (child.key[0] == rest[0]) {
+          if (child.key()[0] == rest[0]) {
             if (Result r = find(child, start, rest)) return r;
             break;
           }
         }
       }
-      for (const Node& child : n.parameters) {
+      for (const Node& child : n.parameters()) {
         if (rest.empty() && skipped_when_used_up(child.kind)) continue;
         if (Result r = find(child, start, rest)) return r;
       }
       return std::nullopt;
     }
     if (key == "/") {
-      for (const Node& child : n.parameters) {
+      for (const Node& child : n.parameters()) {
         if (!segment_kind(child.kind)) continue;
         if (Result r = find(child, start, rest)) return r;
       }
@@ -111,7 +111,7 @@ class Lookup {
     if (m == 0) {
       if (n.kind == ParamKind::Normal) return std::nullopt;
       if (no_children(n)) return n.has_route() ? succeed(route_of(n), start, start) : std::nullopt;
-      for (const Node& p : n.parameters) {
+      for (const Node& p : n.parameters()) {
         if (skipped_when_used_up(p.kind)) continue;
         if (Result r = find(p, start, rest)) return succeed(r, start, start);
       }
@@ -122,16 +122,16 @@ class Lookup {
     std::size_t last = slash == std::string_view::npos ? m - 1 : slash;
     for (const Node& c : n.literals) {
       for (std::size_t i = 0; i <= last; ++i) {
-        if (rest[i] != c.key[0]) continue;
+        if (rest[i] != c.key()[0]) continue;
         if (Result r = find(c, start + i, rest.substr(i))) return succeed(r, start, start + i);
       }
     }
-    for (const Node& p : n.parameters) {
+    for (const Node& p : n.parameters()) {
       if (m == 1 && skipped_when_used_up(p.kind)) continue;
       if (Result r = find(p, start + 1, rest.substr(1))) return succeed(r, start, start + 1);
     }
     if (n.kind != ParamKind::Normal) {
-      for (const Node& p : n.parameters) {
+      for (const Node& p : n.parameters()) {
         if (Result r = find(p, start, rest)) return succeed(r, start + m, start + m);
       }
     }
@@ -155,10 +155,10 @@ class Lookup {
     if (no_children(n)) return n.has_route() ? succeed(route_of(n), start, start + m) : std::nullopt;
     if (n.literals.empty()) return std::nullopt;
     for (const Node& c : n.literals) {
-      bool fits = n.kind == ParamKind::OneOrMore ? m > c.key.size() : m >= c.key.size();
+      bool fits = n.kind == ParamKind::OneOrMore ? m > c.key().size() : m >= c.key().size();
       if (!fits) continue;
       for (std::size_t i = 0; i < m; ++i) {
-        if (rest[i] != c.key[0]) continue;
+        if (rest[i] != c.key()[0]) continue;
         if (Result r = find(c, start + i, rest.substr(i))) return succeed(r, start, start + i);
       }
     }

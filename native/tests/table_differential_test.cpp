@@ -46,7 +46,7 @@ std::string random_path(std::mt19937& rng) {
 // Every path that the tree spells over literal nodes from the root: the paths
 // of static routes, whatever pattern put them there.
 void literal_paths(const turnout::Node& node, const std::string& prefix, std::vector<std::string>& out) {
-  const std::string here = prefix + node.key;
+  const std::string here = prefix + std::string(node.key());
   out.push_back(here);
   for (const turnout::Node& child : node.literals) literal_paths(child, here, out);
 }

@@ -30,7 +30,7 @@ const Node* first_parameter(const Node& node, std::size_t rest, bool& more) {
   // usable one is the number of kinds below it, mostly none.
   std::size_t place = 0;
   for (unsigned below = node.param_kinds & ((usable & (0u - usable)) - 1); below != 0; below &= below - 1) ++place;
-  return &node.parameters[place];
+  return &node.parameters()[place];
 }
 
 FirstPathResult matched(std::size_t route) { return FirstPathResult{FirstPathOutcome::Match, route}; }
@@ -53,31 +53,32 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
   bool passed = false;
   std::size_t units = 0;
   FirstPathOutcome failure = FirstPathOutcome::NoMatch;
-  if (!root.key.empty() && !root.key_matches(data, size)) {
-    work += 1 + root.key.size();
-    if (root.key.size() == 1 && root.key[0] == '/' && (root.param_kinds & kSegmentKinds) != 0) return FirstPathResult{};
+  if (root.key_size() != 0 && !root.key_matches(data, size)) {
+    work += 1 + root.key_size();
+    if (root.key_size() == 1 && root.first_key_byte() == '/' && (root.param_kinds & kSegmentKinds) != 0)
+      return FirstPathResult{};
     return FirstPathResult{FirstPathOutcome::NoMatch, kNoRoute};
   }
   bool key_matched = true;
   for (;;) {
     ++units;
     if (!node->is_param) {
-      const std::string& key = node->key;
-      units += key.size();
+      const std::size_t key_size = node->key_size();
+      units += key_size;
       if (!key_matched) {
         // The first byte is known to match; the whole key is compared as
         // one word all the same, which costs less than leaving it out.
         if (!node->key_matches(data + at, size - at)) {
           // A "/" that the path lacks may be stood in for by a segment parameter.
-          if (key.size() == 1 && (node->param_kinds & kSegmentKinds) != 0) failure = FirstPathOutcome::Unknown;
+          if (key_size == 1 && (node->param_kinds & kSegmentKinds) != 0) failure = FirstPathOutcome::Unknown;
           break;
         }
       }
-      at += key.size();
+      at += key_size;
       const std::size_t rest = size - at;
       if (rest == 0 && node->has_route()) {
         work += units;
-        return matched(node->route);
+        return matched(node->route());
       }
       if (rest != 0) {
         if (const Node* child = node->literal_child(static_cast<unsigned char>(data[at]))) {
@@ -107,7 +108,7 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
       if ((rest == 0 && node->kind == ParamKind::OneOrMore) || !node->has_route()) break;
       captures.push_back(Capture{at, size});
       work += units;
-      return matched(node->route);
+      return matched(node->route());
     }
     if (rest == 0) break;
     if (node->literals.size() > 1) {
@@ -154,7 +155,7 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
     if (route_after) {
       captures.push_back(Capture{at, size});
       work += units;
-      return matched(node->route);
+      return matched(node->route());
     }
     break;
   }

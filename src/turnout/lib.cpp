@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "turnout/first_path.h"
 #include "turnout/utf8.h"
@@ -48,7 +49,7 @@ const Node* literal_end(const Node& root, std::string_view path) {
   const Node* node = &root;
   std::size_t at = 0;
   for (;;) {
-    const std::string& key = node->key;
+    const std::string_view key = node->key();
     if (path.size() - at < key.size() || path.compare(at, key.size(), key) != 0) return nullptr;
     at += key.size();
     if (at == path.size()) return node;
@@ -91,9 +92,12 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
     tokens = parse_interruptibly(pattern, interrupt);
     valid = names_valid(tokens);
   }
+  // Nodes keep route numbers in 32 bits: a full table takes no route, not
+  // even one it has, rather than number one wrongly.
+  if (routes_.size() >= kMaxRoutes) throw std::length_error("the route table is full");
   if (routes_.size() == routes_.capacity()) routes_.reserve(2 * routes_.size() + 8);
   Node* end = &node_;
-  const bool root_was_empty = node_.key.empty();
+  const bool root_was_empty = node_.key_size() == 0;
   std::size_t first_name = names_.size();
   std::size_t name_count = 0;
   if (!pattern.empty()) {
@@ -109,7 +113,7 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   }
   std::size_t id;
   if (end->has_route()) {
-    Route& route = routes_[end->route];
+    Route& route = routes_[end->route()];
     route.value = std::move(value);
     route.host = nullptr;
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
@@ -132,11 +136,11 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
         route.name_count = name_count;
       }
     }
-    id = end->route;
+    id = end->route();
   } else {
     routes_.push_back(Route{std::move(value), std::move(tokens), valid, first_name, name_count, nullptr});
-    end->route = routes_.size() - 1;
-    id = end->route;
+    id = routes_.size() - 1;
+    end->set_route(id);
   }
   index_static(pattern.empty() || only_text(routes_[id].tokens), routes_[id].tokens, *end, root_was_empty);
   return id;
@@ -150,18 +154,18 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
 // route's node is entered.
 void Turnout::index_static(bool pattern_static, const PatternTokens& tokens, const Node& end, bool root_was_empty) {
   // The root's route answered the empty path until the root took a key.
-  if (root_was_empty && !node_.key.empty() && node_.has_route()) static_.set(std::string_view(), kNoRoute);
+  if (root_was_empty && node_.key_size() != 0 && node_.has_route()) static_.set(std::string_view(), kNoRoute);
   try {
-    if (root_was_empty && !node_.key.empty() && node_.has_route()) static_.set(node_.key, node_.route);
+    if (root_was_empty && node_.key_size() != 0 && node_.has_route()) static_.set(node_.key(), node_.route());
     if (!pattern_static || &end == &node_) {
-      if (&end == &node_ && literal_end(node_, node_.key) == &node_) static_.set(node_.key, node_.route);
+      if (&end == &node_ && literal_end(node_, node_.key()) == &node_) static_.set(node_.key(), node_.route());
       return;
     }
     std::string path;
     const std::string& first = std::get<String>(tokens.front()).bytes;
-    if (!node_.key.empty() && node_.key[0] != first[0]) path = node_.key;
+    if (node_.key_size() != 0 && node_.key()[0] != first[0]) path = node_.key();
     for (const PatternToken& token : tokens) path += std::get<String>(token).bytes;
-    if (literal_end(node_, path) == &end) static_.set(path, end.route);
+    if (literal_end(node_, path) == &end) static_.set(path, end.route());
   } catch (const std::bad_alloc&) {
     // The index only saves time: a path missing from it is searched for.
   }

@@ -229,18 +229,19 @@ class Search {
         // entered at most once per offset and needs no memory of its own.
         for (bool entered = true;; entered = false) {
           const Node& at = *f.node;
-          const std::size_t n = at.key.size();
+          const std::string_view key = at.key();
+          const std::size_t n = key.size();
           charge(n);
-          if (length - f.pos < n || !same_bytes(path_.data() + f.pos, at.key.data(), n)) {
-            if (entered && n == 1 && at.key[0] == '/') {
+          if (length - f.pos < n || !same_bytes(path_.data() + f.pos, key.data(), n)) {
+            if (entered && n == 1 && key[0] == '/') {
               f.step = Step::kSegmentsWithoutSlash;
               return next_literal(f);
             }
             return fail();
           }
           f.pos += n;
-          if (f.pos == length && at.has_route()) return match(at.route);
-          if (!at.parameters.empty()) break;
+          if (f.pos == length && at.has_route()) return match(at.route());
+          if (at.param_kinds != 0) break;
           const Node* child = f.pos < length ? at.literal_child(static_cast<unsigned char>(path_[f.pos])) : nullptr;
           if (child == nullptr) return fail();
           charge(1);
@@ -257,21 +258,21 @@ class Search {
         [[fallthrough]];
       }
       case Step::kParametersAfterKey:
-        while (f.child < f.node->parameters.size()) {
-          const Node& child = f.node->parameters[f.child++];
+        while (f.child < f.node->parameters().size()) {
+          const Node& child = f.node->parameters()[f.child++];
           if (f.pos == length && never_empty_at_end(child.kind)) continue;
           // The last alternative adds nothing to the outcome, so the frame
           // can become the child; with memory on the child must keep a
           // frame of its own, so that its failure is remembered.
-          if (f.child == f.node->parameters.size() && memory_ == nullptr) return follow(child, f.pos);
+          if (f.child == f.node->parameters().size() && memory_ == nullptr) return follow(child, f.pos);
           return try_child(child, f.pos);
         }
         return fail();
       case Step::kSegmentsWithoutSlash:
         // A segment parameter that follows a "/" in its pattern also matches
         // where the path lacks that "/".
-        while (f.child < f.node->parameters.size()) {
-          const Node& child = f.node->parameters[f.child++];
+        while (f.child < f.node->parameters().size()) {
+          const Node& child = f.node->parameters()[f.child++];
           if (is_segment_kind(child.kind)) return try_child(child, f.pos);
         }
         return fail();
@@ -288,7 +289,7 @@ class Search {
       case Step::kSegmentValue: {
         if (m == 0) {
           if (node.kind == ParamKind::Normal) return fail();
-          if (!node.has_children()) return node.has_route() ? match(node.route, Capture{f.pos, f.pos}) : fail();
+          if (!node.has_children()) return node.has_route() ? match(node.route(), Capture{f.pos, f.pos}) : fail();
           f.step = Step::kParametersAtEnd;
           return next_segment(f);
         }
@@ -302,7 +303,7 @@ class Search {
         // the rest's first "/".
         Alternative next;
         const auto last = [&](const Node& child) {
-          return child.key.size() <= m ? std::min(f.limit, m - child.key.size()) : npos;
+          return child.key_size() <= m ? std::min(f.limit, m - child.key_size()) : npos;
         };
         if (next_text_child(f, last, next)) return next;
         f.child = 0;
@@ -310,8 +311,8 @@ class Search {
         [[fallthrough]];
       }
       case Step::kParameterAfterOneByte:
-        while (f.child < node.parameters.size()) {
-          const Node& child = node.parameters[f.child++];
+        while (f.child < node.parameters().size()) {
+          const Node& child = node.parameters()[f.child++];
           if (m == 1 && never_empty_at_end(child.kind)) continue;
           return try_child(child, f.pos + 1, Capture{f.pos, f.pos + 1});
         }
@@ -319,8 +320,8 @@ class Search {
         f.step = Step::kEmptyBeforeParameter;
         [[fallthrough]];
       case Step::kEmptyBeforeParameter:
-        if (node.kind != ParamKind::Normal && f.child < node.parameters.size()) {
-          return try_child(node.parameters[f.child++], f.pos, Capture{length, length});
+        if (node.kind != ParamKind::Normal && f.child < node.parameters().size()) {
+          return try_child(node.parameters()[f.child++], f.pos, Capture{length, length});
         }
         f.step = Step::kWholeRest;
         [[fallthrough]];
@@ -329,7 +330,7 @@ class Search {
         // With a "/" in the rest, the segment step would try the slash child
         // at that "/", where the scan above has tried it already.
         if (path_[f.pos + f.limit] == '/') return fail();
-        if (node.has_route()) return match(node.route, Capture{f.pos, length});
+        if (node.has_route()) return match(node.route(), Capture{f.pos, length});
         const Node* slash = node.slash_child();
         if (node.kind == ParamKind::OptionalSegment && slash != nullptr) {
           return try_child(*slash, length, Capture{f.pos, length});
@@ -337,11 +338,11 @@ class Search {
         return fail();
       }
       case Step::kParametersAtEnd: {
-        while (f.child < node.parameters.size()) {
-          const Node& child = node.parameters[f.child++];
+        while (f.child < node.parameters().size()) {
+          const Node& child = node.parameters()[f.child++];
           if (!never_empty_at_end(child.kind)) return try_child(child, f.pos, Capture{f.pos, f.pos});
         }
-        if (node.has_route()) return match(node.route, Capture{f.pos, f.pos});
+        if (node.has_route()) return match(node.route(), Capture{f.pos, f.pos});
         f.step = Step::kDone;
         const Node* slash = node.slash_child();
         if (node.kind == ParamKind::OptionalSegment && slash != nullptr) {
@@ -362,7 +363,7 @@ class Search {
       case Step::kRepeatValue: {
         if (m == 0) {
           if (node.kind == ParamKind::OneOrMore) return fail();
-          if (!node.has_children()) return node.has_route() ? match(node.route, Capture{f.pos, f.pos}) : fail();
+          if (!node.has_children()) return node.has_route() ? match(node.route(), Capture{f.pos, f.pos}) : fail();
           f.step = Step::kDone;
           const Node* slash = node.slash_child();
           if (node.kind == ParamKind::ZeroOrMoreSegment && slash != nullptr) {
@@ -370,7 +371,7 @@ class Search {
           }
           return fail();
         }
-        if (!node.has_children()) return node.has_route() ? match(node.route, Capture{f.pos, length}) : fail();
+        if (!node.has_children()) return node.has_route() ? match(node.route(), Capture{f.pos, length}) : fail();
         // Parameter children of these kinds are never tried.
         if (node.literals.empty()) return fail();
         f.step = Step::kTextAfterRepeatValue;
@@ -381,7 +382,7 @@ class Search {
         // the whole rest.
         Alternative next;
         const auto last = [&](const Node& child) {
-          const std::size_t n = child.key.size();
+          const std::size_t n = child.key_size();
           const bool fits = node.kind == ParamKind::OneOrMore ? m > n : m >= n;
           return fits ? m - n : npos;
         };
@@ -395,7 +396,7 @@ class Search {
         if (node.kind != ParamKind::ZeroOrMoreSegment || slash == nullptr) return fail();
         // When the rest begins with "/" the scan has tried the slash child
         // right here.
-        if (path_[f.pos] == '/' && m >= slash->key.size()) return fail();
+        if (path_[f.pos] == '/' && m >= slash->key_size()) return fail();
         return try_child(*slash, f.pos, Capture{length, length});
       }
       default: return fail();
@@ -415,7 +416,7 @@ class Search {
       if (window != npos) {
         // A segment's window ends at the rest's first "/", so a child that
         // begins with "/" can only begin there.
-        const bool at_slash = child.key[0] == '/' && !is_repeat_kind(node.kind);
+        const bool at_slash = child.first_key_byte() == '/' && !is_repeat_kind(node.kind);
         const std::size_t i = at_slash ? slash_in_window(f, window) : scan(f, child, window);
         if (i != npos) {
           f.offset = i + 1;
@@ -460,7 +461,7 @@ class Search {
     }
     const char* from = path_.data() + f.pos + f.offset;
     const std::size_t span = last - f.offset + 1;
-    const void* hit = std::memchr(from, child.key[0], span);
+    const void* hit = std::memchr(from, child.first_key_byte(), span);
     if (hit == nullptr) {
       charge(span);
       return npos;

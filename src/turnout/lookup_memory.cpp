@@ -107,7 +107,7 @@ void SearchMemory::record_failure(const Node& node, std::size_t pos) { failed_.a
 std::size_t SearchMemory::next_candidate(const Node& node, std::size_t from, std::size_t last,
                                          std::size_t& work) const {
   const OffsetRuns* settled = node.id < settled_.size() ? settled_[node.id].get() : nullptr;
-  const char first = node.key[0];
+  const char first = static_cast<char>(node.first_key_byte());
   std::size_t p = from;
   while (p <= last) {
     std::size_t stop = last + 1;

@@ -105,7 +105,8 @@ class SearchMemory {
     // whose key is "/": it still tries the segment parameters below it (a
     // missing "/" is tolerated). So settled offsets count only where the
     // first byte is present, and exact failures are kept apart from them.
-    return !node.is_param && pos < path_.size() && path_[pos] == node.key[0] && settled_contains(node, pos);
+    return !node.is_param && pos < path_.size() && static_cast<unsigned char>(path_[pos]) == node.first_key_byte() &&
+           settled_contains(node, pos);
   }
   void record_failure(const Node& node, std::size_t pos);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace turnout {
 namespace {
@@ -12,17 +13,6 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   while (i < n && a[i] == b[i]) ++i;
   return i;
-}
-
-// Hands `from`'s route and everything below it to `to`: what a split moves
-// down into the tail it makes, and what taking the split back moves up again.
-void move_below(Node& to, Node& from) noexcept {
-  to.route = from.route;
-  to.literals = std::move(from.literals);
-  to.first_word = from.first_word;
-  to.first_index = std::move(from.first_index);
-  to.parameters = std::move(from.parameters);
-  to.param_kinds = from.param_kinds;
 }
 
 // The edits an insertion makes to nodes that were there before it, noted so
@@ -44,53 +34,59 @@ class Undo {
   // Makes room for the note of the next edit; called before the edit, so
   // that noting it cannot fail.
   void reserve() {
-    if (added_ == nullptr && splits_.size() == splits_.capacity()) splits_.reserve(2 * splits_.size() + 4);
+    if (added_owner_ == nullptr && splits_.size() == splits_.capacity()) splits_.reserve(2 * splits_.size() + 4);
   }
 
   void root_key_set() { root_key_set_ = true; }
 
   // `node` was split and had `key` before.
-  void split(Node& node, std::string key) {
-    if (added_ == nullptr) splits_.push_back(Split{&node, std::move(key)});
+  void split(Node& node, NodeKey key) {
+    if (added_owner_ == nullptr) splits_.push_back(Split{&node, std::move(key)});
   }
 
-  // A child was inserted at `index` of `children`, which are `owner`'s.
-  void added(Node& owner, NodeArray& children, std::size_t index) {
-    if (added_ != nullptr) return;
-    added_ = &children;
+  // A child was inserted at `index` of `owner`'s literal or parameter children.
+  void added(Node& owner, bool parameter, std::size_t index) {
+    if (added_owner_ != nullptr) return;
     added_owner_ = &owner;
+    added_parameter_ = parameter;
     added_index_ = index;
   }
 
  private:
   struct Split {
     Node* node;
-    std::string key;
+    NodeKey key;
   };
 
   void roll_back() noexcept {
-    if (added_ != nullptr) {
+    if (added_owner_ != nullptr) {
       // Moved out first, so that its subtree is dropped as one chain.
-      Node dropped = std::move((*added_)[added_index_]);
-      added_->erase(added_->begin() + added_index_);
-      added_owner_->index_children();
+      if (added_parameter_) {
+        Node dropped = std::move(added_owner_->parameter(added_index_));
+        added_owner_->remove_parameter(added_index_);
+      } else {
+        NodeArray& literals = added_owner_->literals;
+        Node dropped = std::move(literals[added_index_]);
+        literals.erase(literals.begin() + added_index_);
+        added_owner_->index_children();
+      }
     }
     // Each split node holds its tail as its only child again.
     for (std::size_t i = splits_.size(); i-- > 0;) {
       Node& node = *splits_[i].node;
       Node tail = std::move(node.literals.front());
       node.set_key(std::move(splits_[i].key));
-      move_below(node, tail);
+      node.take_below(tail);
     }
-    if (root_key_set_) root_.set_key(std::string());
+    if (root_key_set_) root_.set_key(NodeKey());
   }
 
   Node& root_;
   bool committed_ = false;
   bool root_key_set_ = false;
   std::vector<Split> splits_;
-  NodeArray* added_ = nullptr;
   Node* added_owner_ = nullptr;
+  bool added_parameter_ = false;
   std::size_t added_index_ = 0;
 };
 
@@ -98,19 +94,18 @@ class Undo {
 // head of its key and gets the tail, with everything the node had, as its only
 // child. All it needs is allocated before the node changes.
 void split(Node& node, std::size_t at, std::size_t& created, Undo& undo) {
-  Node tail = Node::make_literal(node.key.substr(at));
-  std::string head = node.key.substr(0, at);
+  const std::string_view key = node.key();
+  Node tail = Node::make_literal(key.substr(at));
+  NodeKey head(key.substr(0, at));
   NodeArray children;
   children.reserve(1);
   undo.reserve();
   tail.id = static_cast<std::uint32_t>(created++);
-  move_below(tail, node);
-  node.route = kNoRoute;
-  node.parameters.clear();
+  tail.take_below(node);
   children.push_back(std::move(tail));
   node.literals = std::move(children);
   node.index_children();
-  undo.split(node, std::move(node.key));
+  undo.split(node, node.take_key());
   node.set_key(std::move(head));
 }
 
@@ -123,27 +118,23 @@ Node& append_text(Node& node, std::string_view text, std::size_t& created, Undo&
     if (hit == nullptr) {
       NodeArray& literals = current->literals;
       auto at = std::lower_bound(literals.begin(), literals.end(), first, [](const Node& child, unsigned char b) {
-        return first_byte_order(static_cast<unsigned char>(child.key[0]), b);
+        return first_byte_order(child.first_key_byte(), b);
       });
       std::size_t index = static_cast<std::size_t>(at - literals.begin());
       undo.reserve();
-      std::unique_ptr<std::uint8_t[]> first_index;
-      if (literals.size() >= Node::kWordChildren && current->first_index == nullptr) {
-        first_index = std::make_unique<std::uint8_t[]>(256);
-      }
-      Node child = Node::make_literal(std::string(text));
+      Node child = Node::make_literal(text);
       child.id = static_cast<std::uint32_t>(created);
-      // The last step that can fail, and it changes nothing when it does.
+      // The last step that can fail, and it changes nothing when it does;
+      // past eight children the new block holds the first-byte index too.
       Node& added = *literals.insert(at, std::move(child));
-      if (first_index != nullptr) current->first_index = std::move(first_index);
       current->index_children();
       ++created;
-      undo.added(*current, literals, index);
+      undo.added(*current, false, index);
       return added;
     }
     Node& child = current->literals[static_cast<std::size_t>(hit - current->literals.data())];
-    std::size_t shared = common_prefix(child.key, text);
-    if (shared < child.key.size()) split(child, shared, created, undo);
+    std::size_t shared = common_prefix(child.key(), text);
+    if (shared < child.key_size()) split(child, shared, created, undo);
     if (shared == text.size()) return child;
     current = &child;
     text.remove_prefix(shared);
@@ -153,41 +144,79 @@ Node& append_text(Node& node, std::string_view text, std::size_t& created, Undo&
 // The root takes the first text of a pattern as its own key while it has
 // none; returns the node at which the text ends.
 Node& insert_text(Node& root, std::string_view text, std::size_t& created, Undo& undo) {
-  if (root.key.empty()) {
-    std::string key(text);
+  if (root.key_size() == 0) {
+    NodeKey key(text);
     undo.reserve();
     root.set_key(std::move(key));
     undo.root_key_set();
     return root;
   }
-  std::size_t shared = common_prefix(root.key, text);
+  std::size_t shared = common_prefix(root.key(), text);
   if (shared == 0) return append_text(root, text, created, undo);
-  if (shared < root.key.size()) split(root, shared, created, undo);
+  if (shared < root.key_size()) split(root, shared, created, undo);
   if (shared == text.size()) return root;
   return append_text(root, text.substr(shared), created, undo);
 }
 
 // The parameter child of that kind, added when missing.
 Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created, Undo& undo) {
-  auto at = std::lower_bound(node.parameters.begin(), node.parameters.end(), kind,
-                             [](const Node& child, ParamKind k) { return child.kind < k; });
-  if (at != node.parameters.end() && at->kind == kind) return *at;
-  const std::size_t index = static_cast<std::size_t>(at - node.parameters.begin());
+  const unsigned bit = 1u << static_cast<unsigned>(kind);
+  // One child per kind, by ascending kind: its place is the count of kinds below.
+  const std::size_t index = kind_count(node.param_kinds & (bit - 1));
+  if ((node.param_kinds & bit) != 0) return node.parameter(index);
   undo.reserve();
   Node child = Node::make_parameter(kind);
   child.id = static_cast<std::uint32_t>(created);
-  Node& added = *node.parameters.insert(at, std::move(child));
-  node.index_children();
+  Node& added = node.add_parameter(std::move(child));
   ++created;
-  undo.added(node, node.parameters, index);
+  undo.added(node, true, index);
   return added;
 }
 
 }  // namespace
 
-Node Node::make_literal(std::string key) {
+namespace {
+
+Node* allocate_nodes(std::size_t bytes) { return static_cast<Node*>(::operator new(bytes)); }
+
+void free_nodes(void* block) noexcept { ::operator delete(block); }
+
+}  // namespace
+
+NodeKey::NodeKey(std::string_view text) {
+  if (text.size() > kMaxKeySize) throw std::length_error("a pattern's text is too long");
+  const std::size_t n = text.size();
+  std::memcpy(head_, text.data(), std::min<std::size_t>(n, 8));
+  if (n > 8) {
+    heap_ = new char[n];
+    std::memcpy(heap_, text.data(), n);
+  }
+  size_ = static_cast<std::uint32_t>(n);
+}
+
+NodeKey::NodeKey(NodeKey&& other) noexcept : size_(other.size_), heap_(other.heap_) {
+  std::memcpy(head_, other.head_, 8);
+  std::memset(other.head_, 0, 8);
+  other.size_ = 0;
+  other.heap_ = nullptr;
+}
+
+NodeKey& NodeKey::operator=(NodeKey&& other) noexcept {
+  if (this != &other) {
+    delete[] heap_;
+    std::memcpy(head_, other.head_, 8);
+    size_ = other.size_;
+    heap_ = other.heap_;
+    std::memset(other.head_, 0, 8);
+    other.size_ = 0;
+    other.heap_ = nullptr;
+  }
+  return *this;
+}
+
+Node Node::make_literal(std::string_view key) {
   Node node;
-  node.set_key(std::move(key));
+  node.set_key(NodeKey(key));
   return node;
 }
 
@@ -198,35 +227,143 @@ Node Node::make_parameter(ParamKind kind) {
   return node;
 }
 
-Node& Node::operator=(Node&& other) noexcept = default;
+// A moved-from node is a fresh one: no key, no route, no children.
+Node::Node(Node&& other) noexcept
+    : is_param(other.is_param),
+      kind(other.kind),
+      key_shift(other.key_shift),
+      param_kinds(other.param_kinds),
+      id(other.id),
+      first_word(other.first_word),
+      literals(std::move(other.literals)),
+      key_size_(other.key_size_),
+      route_(other.route_),
+      key_heap_(other.key_heap_),
+      parameters_(other.parameters_) {
+  std::memcpy(key_head_, other.key_head_, 8);
+  std::memset(other.key_head_, 0, 8);
+  other.key_shift = 0;
+  other.param_kinds = 0;
+  other.first_word = 0;
+  other.key_size_ = 0;
+  other.route_ = kNoRoute32;
+  other.key_heap_ = nullptr;
+  other.parameters_ = nullptr;
+}
+
+Node& Node::operator=(Node&& other) noexcept {
+  if (this != &other) {
+    this->~Node();
+    new (this) Node(std::move(other));
+  }
+  return *this;
+}
 
 Node::~Node() {
   // Descendants are dropped one at a time, each after its own children were
   // taken, so no destructor call ever recurses. A node with one child hands
   // it on directly; only branching nodes go through the work list. A chain,
   // all that a failed insertion has to drop, thus goes without allocating.
-  if (!has_children()) return;
-  std::vector<Node> pending;
-  Node* node = this;
-  Node held;  // the descendant being taken apart, a leaf once it is
-  for (;;) {
-    if (node->literals.size() + node->parameters.size() == 1) {
-      NodeArray& only = node->literals.empty() ? node->parameters : node->literals;
-      Node child = std::move(only.back());
-      only.pop_back();
-      held = std::move(child);
+  if (has_children()) {
+    std::vector<Node> pending;
+    Node* node = this;
+    Node held;  // the descendant being taken apart, a leaf once it is
+    for (;;) {
+      const std::size_t parameter_count = node->parameter_count();
+      if (node->literals.size() + parameter_count == 1) {
+        Node child = parameter_count == 1 ? std::move(node->parameters_[0]) : std::move(node->literals.back());
+        if (parameter_count == 1) {
+          node->release_parameters();
+        } else {
+          node->literals.pop_back();
+        }
+        held = std::move(child);
+        node = &held;
+        continue;
+      }
+      for (Node& child : node->literals) pending.push_back(std::move(child));
+      for (std::size_t i = 0; i < parameter_count; ++i) pending.push_back(std::move(node->parameters_[i]));
+      node->literals.clear();
+      node->release_parameters();
+      if (pending.empty()) break;
+      held = std::move(pending.back());
+      pending.pop_back();
       node = &held;
-      continue;
     }
-    for (Node& child : node->literals) pending.push_back(std::move(child));
-    for (Node& child : node->parameters) pending.push_back(std::move(child));
-    node->literals.clear();
-    node->parameters.clear();
-    if (pending.empty()) return;
-    held = std::move(pending.back());
-    pending.pop_back();
-    node = &held;
   }
+  release_parameters();
+  delete[] key_heap_;
+}
+
+void Node::release_parameters() noexcept {
+  const std::size_t n = kind_count(param_kinds);
+  for (std::size_t i = 0; i < n; ++i) parameters_[i].~Node();
+  if (parameters_ != nullptr) free_nodes(parameters_);
+  parameters_ = nullptr;
+  param_kinds = 0;
+}
+
+Node& Node::add_parameter(Node&& child) {
+  const unsigned bit = 1u << static_cast<unsigned>(child.kind);
+  const std::size_t n = parameter_count();
+  const std::size_t at = kind_count(param_kinds & (bit - 1));
+  // A node has at most one child of each of six kinds: a block of just the
+  // room needed, made anew for each one, costs less than spare room kept.
+  Node* block = allocate_nodes((n + 1) * sizeof(Node));
+  for (std::size_t i = 0; i < at; ++i) new (block + i) Node(std::move(parameters_[i]));
+  new (block + at) Node(std::move(child));
+  for (std::size_t i = at; i < n; ++i) new (block + i + 1) Node(std::move(parameters_[i]));
+  const std::uint8_t kinds = static_cast<std::uint8_t>(param_kinds | bit);
+  release_parameters();
+  parameters_ = block;
+  param_kinds = kinds;
+  return block[at];
+}
+
+void Node::remove_parameter(std::size_t i) noexcept {
+  const std::size_t n = parameter_count();
+  const unsigned bit = 1u << static_cast<unsigned>(parameters_[i].kind);
+  for (std::size_t k = i + 1; k < n; ++k) parameters_[k - 1] = std::move(parameters_[k]);
+  parameters_[n - 1].~Node();
+  param_kinds = static_cast<std::uint8_t>(param_kinds & ~bit);
+}
+
+void Node::take_below(Node& from) noexcept {
+  route_ = from.route_;
+  from.route_ = kNoRoute32;
+  literals = std::move(from.literals);
+  first_word = from.first_word;
+  from.first_word = 0;
+  release_parameters();
+  parameters_ = from.parameters_;
+  param_kinds = from.param_kinds;
+  from.parameters_ = nullptr;
+  from.param_kinds = 0;
+}
+
+void Node::set_key(NodeKey&& text) noexcept {
+  delete[] key_heap_;
+  std::memcpy(key_head_, text.head_, 8);
+  key_size_ = text.size_;
+  key_heap_ = text.heap_;
+  std::memset(text.head_, 0, 8);
+  text.size_ = 0;
+  text.heap_ = nullptr;
+  const std::size_t n = std::min<std::size_t>(key_size_, 8);
+  // An empty key is never compared (key_matches), and a shift of 64 is not a shift.
+  key_shift = static_cast<std::uint8_t>(n == 8 || n == 0 ? 0 : 64 - 8 * n);
+}
+
+NodeKey Node::take_key() noexcept {
+  NodeKey text;
+  std::memcpy(text.head_, key_head_, 8);
+  text.size_ = key_size_;
+  text.heap_ = key_heap_;
+  std::memset(key_head_, 0, 8);
+  key_size_ = 0;
+  key_heap_ = nullptr;
+  key_shift = 0;
+  return text;
 }
 
 NodeArray::NodeArray(NodeArray&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
@@ -250,18 +387,26 @@ NodeArray& NodeArray::operator=(NodeArray&& other) noexcept {
 
 NodeArray::~NodeArray() {
   clear();
-  ::operator delete(data_);
+  release(data_, capacity_);
+}
+
+void NodeArray::release(Node* data, std::size_t capacity) noexcept {
+  if (data == nullptr) return;
+  free_nodes(capacity > kIndexedAbove ? reinterpret_cast<char*>(data) - kIndexBytes : static_cast<void*>(data));
 }
 
 void NodeArray::reallocate(std::size_t capacity) {
-  Node* block = static_cast<Node*>(::operator new(capacity * sizeof(Node)));
+  const std::size_t header = capacity > kIndexedAbove ? kIndexBytes : 0;
+  char* block = reinterpret_cast<char*>(allocate_nodes(header + capacity * sizeof(Node)));
+  Node* nodes = reinterpret_cast<Node*>(block + header);
   // Moving a node cannot throw: past the allocation nothing fails.
   for (std::uint32_t i = 0; i < size_; ++i) {
-    new (block + i) Node(std::move(data_[i]));
+    new (nodes + i) Node(std::move(data_[i]));
     data_[i].~Node();
   }
-  ::operator delete(data_);
-  data_ = block;
+  if (header != 0 && has_index()) std::memcpy(block, index(), kIndexBytes);
+  release(data_, capacity_);
+  data_ = nodes;
   capacity_ = static_cast<std::uint32_t>(capacity);
 }
 
@@ -305,38 +450,24 @@ bool first_byte_order(unsigned char a, unsigned char b) {
   return a < b;
 }
 
-void Node::set_key(std::string text) noexcept {
-  key = std::move(text);
-  const std::size_t n = std::min<std::size_t>(key.size(), 8);
-  key_word = load_up_to_8(key.data(), n);
-  // An empty key is never compared (key_matches), and a shift of 64 is not a shift.
-  key_shift = static_cast<std::uint8_t>(n == 8 || n == 0 ? 0 : 64 - 8 * n);
-}
-
 void Node::index_children() noexcept {
-  std::uint8_t kinds = 0;
-  for (const Node& child : parameters)
-    kinds = static_cast<std::uint8_t>(kinds | 1u << static_cast<unsigned>(child.kind));
-  param_kinds = kinds;
   const std::size_t n = literals.size();
   if (n <= kWordChildren) {
-    first_index.reset();
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < n; ++i)
-      word |= std::uint64_t{static_cast<unsigned char>(literals[i].key[0])} << (8 * i);
+    for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{literals[i].first_key_byte()} << (8 * i);
     first_word = word;
     return;
   }
-  // Distinct first bytes: never more than 256 children, each place fits a byte.
+  // Distinct first bytes: never more than 256 children, each place fits a
+  // byte. A block with room for this many has the index.
   first_word = 0;
-  std::memset(first_index.get(), 0, 256);
-  for (std::size_t i = 0; i < n; ++i) {
-    first_index[static_cast<unsigned char>(literals[i].key[0])] = static_cast<std::uint8_t>(i);
-  }
+  std::uint8_t* index = literals.index();
+  std::memset(index, 0, NodeArray::kIndexBytes);
+  for (std::size_t i = 0; i < n; ++i) index[literals[i].first_key_byte()] = static_cast<std::uint8_t>(i);
 }
 
 const Node* Node::slash_child() const {
-  if (!literals.empty() && literals.back().key[0] == '/') return &literals.back();
+  if (!literals.empty() && literals.back().first_key_byte() == '/') return &literals.back();
   return nullptr;
 }
 

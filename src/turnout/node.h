@@ -15,14 +15,22 @@
 namespace turnout {
 
 constexpr std::size_t kNoRoute = static_cast<std::size_t>(-1);
+// Route numbers are kept in 32 bits; a table holds fewer routes than this.
+constexpr std::size_t kMaxRoutes = 0xFFFFFFFFu;
+// Keys are kept with a 32-bit size.
+constexpr std::size_t kMaxKeySize = 0xFFFFFFFFu;
 
 struct Node;
 
-// The children of a node: what the tree needs of a vector, in 16 bytes
-// rather than 24, so that more of a node's hot fields share a cache line.
-// A node has at most 256 literal and 6 parameter children.
+// The literal children of a node: what the tree needs of a vector, in 16
+// bytes. A block for more than kIndexedAbove children begins with the
+// 256-byte first-byte index (see Node::literal_child), so that the node need
+// not point to it; the index lies in front of the children.
 class NodeArray {
  public:
+  static constexpr std::size_t kIndexedAbove = 8;
+  static constexpr std::size_t kIndexBytes = 256;
+
   NodeArray() = default;
   NodeArray(NodeArray&& other) noexcept;
   NodeArray& operator=(NodeArray&& other) noexcept;
@@ -31,6 +39,7 @@ class NodeArray {
   ~NodeArray();
 
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   Node* data() { return data_; }
   const Node* data() const { return data_; }
@@ -46,6 +55,12 @@ class NodeArray {
   Node& back();
   const Node& back() const;
 
+  // The first-byte index, there whenever the room is for more than
+  // kIndexedAbove children; its contents are the owner's to keep.
+  bool has_index() const { return capacity_ > kIndexedAbove; }
+  std::uint8_t* index() { return reinterpret_cast<std::uint8_t*>(data_) - kIndexBytes; }
+  const std::uint8_t* index() const { return reinterpret_cast<const std::uint8_t*>(data_) - kIndexBytes; }
+
   // Room for `n` children; throws std::bad_alloc and changes nothing when
   // there is none.
   void reserve(std::size_t n);
@@ -60,31 +75,102 @@ class NodeArray {
 
  private:
   void reallocate(std::size_t capacity);
+  static void release(Node* data, std::size_t capacity) noexcept;
 
   Node* data_ = nullptr;
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = 0;
 };
 
+// A run of child nodes to read: the parameter children of a node.
+class ChildSpan {
+ public:
+  ChildSpan(const Node* data, std::size_t size) : data_(data), size_(size) {}
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Node* begin() const { return data_; }
+  const Node* end() const;
+  const Node& operator[](std::size_t i) const;
+
+ private:
+  const Node* data_;
+  std::size_t size_;
+};
+
+// The number of kinds in a set of parameter kinds (six bits): two nibble
+// lookups in constants, where a popcount would need a library call on
+// processors without the instruction.
+constexpr std::size_t kind_count(unsigned kinds) {
+  return static_cast<std::size_t>((0x4332322132212110ULL >> (4 * (kinds & 15)) & 15) +
+                                  (0x2110u >> (4 * ((kinds >> 4) & 3)) & 15));
+}
+
+// A key's bytes, owned, on their way into or out of a node: the first eight
+// in place, all of them on the heap when there are more.
+class NodeKey {
+ public:
+  NodeKey() = default;
+  // Throws std::bad_alloc, or std::length_error for a key of 4 GiB or more.
+  explicit NodeKey(std::string_view text);
+  NodeKey(NodeKey&& other) noexcept;
+  NodeKey& operator=(NodeKey&& other) noexcept;
+  NodeKey(const NodeKey&) = delete;
+  NodeKey& operator=(const NodeKey&) = delete;
+  ~NodeKey() { delete[] heap_; }
+
+ private:
+  friend struct Node;
+  char head_[8] = {};
+  std::uint32_t size_ = 0;
+  char* heap_ = nullptr;
+};
+
 // One node of the route tree: a compressed prefix tree over the literal bytes
 // of the patterns, in which each parameter is a node keyed by its kind alone.
+//
+// A node is 64 bytes. A lookup's visit reads the sort, the key's first eight
+// bytes and size, the route, the first bytes of the literal children and
+// where they are, and which parameter children there are: all of it. Only a
+// key longer than eight bytes sends it elsewhere for the rest. Nodes are not
+// aligned to cache lines: measured, the padding that takes (a line per block
+// of children) cost more in lookups than a node across two lines.
 struct Node {
-  static Node make_literal(std::string key);
+  static Node make_literal(std::string_view key);
   static Node make_parameter(ParamKind kind);
 
   Node() = default;
-  Node(Node&&) noexcept = default;
+  Node(Node&& other) noexcept;
   Node& operator=(Node&& other) noexcept;
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   // Tears the subtree down without recursion: a chain can be millions deep.
   ~Node();
 
-  bool has_route() const { return route != kNoRoute; }
+  bool has_route() const { return route_ != kNoRoute32; }
+  // The route's number, or kNoRoute.
+  std::size_t route() const { return has_route() ? route_ : kNoRoute; }
+  // `number` is below kMaxRoutes (the table checks before it numbers a route).
+  void set_route(std::size_t number) noexcept { route_ = static_cast<std::uint32_t>(number); }
   bool has_children() const { return !literals.empty() || param_kinds != 0; }
+
+  // The key: literal bytes; empty for parameter nodes and the fresh root.
+  std::string_view key() const { return std::string_view(key_size_ > 8 ? key_heap_ : key_head_, key_size_); }
+  std::size_t key_size() const { return key_size_; }
+  // The key's first eight bytes, the first lowest, zero above its end.
+  std::uint64_t key_word() const { return load_u64(key_head_); }
   // The first byte of a key that is not empty, read beside the node's other
   // hot fields rather than from the key's bytes.
-  unsigned char first_key_byte() const { return static_cast<unsigned char>(key_word); }
+  unsigned char first_key_byte() const { return static_cast<unsigned char>(key_head_[0]); }
+
+  // The parameter children by ascending kind, one per kind in param_kinds.
+  ChildSpan parameters() const { return ChildSpan(parameters_, kind_count(param_kinds)); }
+  std::size_t parameter_count() const { return kind_count(param_kinds); }
+  Node& parameter(std::size_t i) { return parameters_[i]; }
+  // Adds a parameter child of a kind it lacks; returns it. Throws
+  // std::bad_alloc and changes nothing when there is no room.
+  Node& add_parameter(Node&& child);
+  // Drops the parameter child at `i`; keeps the room.
+  void remove_parameter(std::size_t i) noexcept;
 
   // The literal child whose key begins with `byte`, if any.
   const Node* literal_child(unsigned char byte) const;
@@ -94,45 +180,59 @@ struct Node {
   // Whether the `left` bytes of `p` begin with the key, which is not empty.
   bool key_matches(const char* p, std::size_t left) const;
 
-  // Sets the key and the word that mirrors it.
-  void set_key(std::string text) noexcept;
-  // Brings what the node keeps about its children in step with them: the
-  // first-byte word or index (which must exist already when there are more
-  // than kWordChildren literal children) and `param_kinds`.
+  // Swaps in a key (and the word and shift that go with it); cannot fail.
+  void set_key(NodeKey&& text) noexcept;
+  // Takes the key out, leaving the node's empty.
+  NodeKey take_key() noexcept;
+  // Takes `from`'s route and all its children, which leaves it a leaf with no
+  // route. This node must have no children.
+  void take_below(Node& from) noexcept;
+  // Brings the first-byte word or index in step with the literal children.
   void index_children() noexcept;
 
   // Up to this many literal children are found through `first_word`.
-  static constexpr std::size_t kWordChildren = 8;
+  static constexpr std::size_t kWordChildren = NodeArray::kIndexedAbove;
 
-  // What a visit reads comes first, close together: the node's sort, the
-  // words of its key and of its children's first bytes, which kinds of
-  // parameter children it has, its literal children, and its key's pointer
-  // and size (a string keeps its size right after its pointer). Aligning
-  // nodes to cache lines was tried: the padding cost more than it saved.
+  // The line, in order: the sort and small fields; the children's first
+  // bytes; the key's head; the literal children; the key's size and the
+  // route; the key's whole bytes when long; the parameter children.
   bool is_param = false;
   ParamKind kind = ParamKind::Normal;  // meaningful for parameter nodes only
-  // How far to shift a word's difference from `key_word` so that only the
+  // How far to shift a word's difference from key_word() so that only the
   // key's bytes remain: 64 - 8 * key length, or 0 for keys of 8 bytes and more.
   std::uint8_t key_shift = 0;
   // Bit k set when a parameter child of kind k is there.
   std::uint8_t param_kinds = 0;
   std::uint32_t id = 0;  // unique within its tree, so that a search can index per-node state
   // The first bytes of the literal children, the first lowest, while there
-  // are at most kWordChildren of them; zero above the last.
+  // are at most kWordChildren of them; zero above the last. With more, the
+  // index in the children's block holds the place among them of the child
+  // that each byte would begin (any place when none does, so a hit is
+  // confirmed against the child's key).
   std::uint64_t first_word = 0;
-  // The key's first eight bytes, the first lowest, zero above its end.
-  std::uint64_t key_word = 0;
+
+ private:
+  static constexpr std::uint32_t kNoRoute32 = 0xFFFFFFFFu;
+  void release_parameters() noexcept;
+
+  // The key's first eight bytes in memory order, zero above its end.
+  char key_head_[8] = {};
+
+ public:
   // Literal children in first_byte_order.
   NodeArray literals;
-  std::string key;  // literal bytes; empty for parameter nodes and the fresh root
-  std::size_t route = kNoRoute;
-  // With more than kWordChildren literal children: the place among them of
-  // the child that each byte would begin (any place when none does, so a hit
-  // is confirmed against the child's key). Null otherwise.
-  std::unique_ptr<std::uint8_t[]> first_index;
-  // Parameter children by ascending kind, at most one per kind.
-  NodeArray parameters;
+
+ private:
+  std::uint32_t key_size_ = 0;
+  std::uint32_t route_ = kNoRoute32;
+  // The whole key when it is longer than eight bytes, else null.
+  char* key_heap_ = nullptr;
+  // Parameter children: kind_count(param_kinds) of them, in a block that may
+  // have room for one more.
+  Node* parameters_ = nullptr;
 };
+
+static_assert(sizeof(Node) == 64, "a node is 64 bytes");
 
 inline Node* NodeArray::end() { return data_ + size_; }
 inline const Node* NodeArray::end() const { return data_ + size_; }
@@ -141,12 +241,13 @@ inline const Node& NodeArray::operator[](std::size_t i) const { return data_[i];
 inline Node& NodeArray::back() { return data_[size_ - 1]; }
 inline const Node& NodeArray::back() const { return data_[size_ - 1]; }
 inline void NodeArray::push_back(Node&& node) { insert(end(), std::move(node)); }
+inline const Node* ChildSpan::end() const { return data_ + size_; }
+inline const Node& ChildSpan::operator[](std::size_t i) const { return data_[i]; }
 
 // Few children: their first bytes, read from one word in the node. A loop
 // over them whose branches the processor learns beats matching all eight at
 // once, whose answer comes later. Many children: the index.
 inline const Node* Node::literal_child(unsigned char byte) const {
-  // The count decides, not the index's pointer, which lies further away.
   const std::size_t n = literals.size();
   if (n <= kWordChildren) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -154,16 +255,16 @@ inline const Node* Node::literal_child(unsigned char byte) const {
     }
     return nullptr;
   }
-  const Node& child = literals[first_index[byte]];
+  const Node& child = literals[literals.index()[byte]];
   return child.first_key_byte() == byte ? &child : nullptr;
 }
 
 [[gnu::always_inline]] inline bool Node::key_matches(const char* p, std::size_t left) const {
-  const std::size_t n = key.size();
+  const std::size_t n = key_size_;
   if (n > left) return false;
   const std::uint64_t word = left >= 8 ? load_u64(p) : load_up_to_8(p, left);
-  if (((word ^ key_word) << key_shift) != 0) return false;
-  return n <= 8 || same_bytes(p + 8, key.data() + 8, n - 8);
+  if (((word ^ key_word()) << key_shift) != 0) return false;
+  return n <= 8 || same_bytes(p + 8, key_heap_ + 8, n - 8);
 }
 
 // The order of literal children by first byte: "/" after every other byte,

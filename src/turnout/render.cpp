@@ -152,7 +152,7 @@ void write_key(Sink& sink, const Node& node) {
     return;
   }
   std::string encoded;
-  decode_utf8_lossy(node.key, [&](char32_t c) {
+  decode_utf8_lossy(node.key(), [&](char32_t c) {
     if (c == ':' || c == '?' || c == '+') sink.put('\\');
     encoded.clear();
     encode_utf8(c, encoded);
@@ -165,7 +165,7 @@ void write_node_line(Sink& sink, const Node& node) {
   write_key(sink, node);
   if (node.has_route()) {
     sink.put(kRouteMark);
-    sink.put(std::to_string(node.route));
+    sink.put(std::to_string(node.route()));
   }
   sink.put('\n');
 }
@@ -186,7 +186,7 @@ void write_tree(Sink& sink, const Node& root) {
     Level& level = stack.back();
     const Node& node = *level.node;
     const std::size_t literal_count = node.literals.size();
-    const std::size_t count = literal_count + node.parameters.size();
+    const std::size_t count = literal_count + node.parameters().size();
     const bool is_root = stack.size() == 1;
     if (level.next == count) {
       stack.pop_back();
@@ -194,7 +194,7 @@ void write_tree(Sink& sink, const Node& root) {
       continue;
     }
     const std::size_t i = level.next++;
-    const Node& child = i < literal_count ? node.literals[i] : node.parameters[i - literal_count];
+    const Node& child = i < literal_count ? node.literals[i] : node.parameters()[i - literal_count];
     // Only the very last child of a node gets the corner: literal children
     // followed by parameter children never end in one.
     const bool last = i + 1 == count;
