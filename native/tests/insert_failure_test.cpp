@@ -101,6 +101,11 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       {"splitting a node of nine literal children",
        {"/xa", "/xb", "/xc", "/xd", "/xe", "/xf", "/xg", "/xh", "/xi"},
        "/y/:z"},
+      // Sixteen children fill their block: the seventeenth moves them and
+      // their index into a larger one.
+      {"a seventeenth literal child",
+       {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h", "/i", "/j", "/k", "/l", "/m", "/n", "/o", "/p"},
+       "/q/:x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
