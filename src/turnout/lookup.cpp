@@ -219,8 +219,11 @@ class Search {
   }
 
   // A literal node.
-  Alternative next_literal(Frame& f) {
+  // Inlined into the driver, as it was before nodes were packed: out of line
+  // it cost about a tenth more instructions on long searches.
+  [[gnu::always_inline]] Alternative next_literal(Frame& f) {
     const std::size_t length = path_.size();
+  dispatch:
     switch (f.step) {
       case Step::kMatchKey:
         // Down a chain of literal nodes without parameter children, the one
@@ -235,7 +238,7 @@ class Search {
           if (length - f.pos < n || !same_bytes(path_.data() + f.pos, key.data(), n)) {
             if (entered && n == 1 && key[0] == '/') {
               f.step = Step::kSegmentsWithoutSlash;
-              return next_literal(f);
+              goto dispatch;
             }
             return fail();
           }
