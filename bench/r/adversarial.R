@@ -99,12 +99,15 @@ found <- do.call(rbind, lapply(seq_len(n_tables), function(i) {
   data.frame(pattern = pattern, unit = unit, s1 = s[1], s8 = s[2], s64 = s[3])
 }))
 suspects <- unique(c(order(-found$s8)[1:10], order(-found$s64 / found$s8)[1:10]))
+# The three lengths of a suspect are timed in alternating rounds, so that a
+# slow spell of the machine cannot fall on one length alone and make a growth.
 retimed <- do.call(rbind, lapply(suspects, function(i) {
   r <- one_route(found$pattern[i])
-  s <- vapply(search_lengths, function(n) {
+  calls <- lapply(search_lengths, function(n) {
     path <- unit_path(found$unit[i], n)
-    measure(function() router_find_handler(r, path), if (args$quick) 0.05 else 0.3)$seconds
-  }, 1)
+    function() router_find_handler(r, path)
+  })
+  s <- unname(side_by_side(setNames(calls, search_lengths), if (args$quick) 0.15 else 0.45))
   data.frame(pattern = found$pattern[i], unit = found$unit[i], us1 = s[1] * 1e6, us8 = s[2] * 1e6, us64 = s[3] * 1e6)
 }))
 worst_time <- retimed[which.max(retimed$us8), ]
