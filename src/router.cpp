@@ -204,23 +204,26 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
   // Made here on first use, where an R error still unwinds; the list only reads it.
   match_names.get();
   if (pairs.size() <= FoundRoute::kInline) {
+    const auto all_kept = [&found] {
+      if (found.id == nullptr) return false;
+      for (std::size_t i = 0; i < found.count; ++i) {
+        if (found.names[i] == nullptr) return false;
+      }
+      return true;
+    };
     found.count = pairs.size();
     found.id = noted(match.host);
-    bool all_kept = found.id != nullptr;
     for (std::size_t i = 0; i < found.count; ++i) {
       found.names[i] = noted(match.name_pool[pairs[i].name_index].host);
       found.values[i] = pairs[i].value;
-      all_kept = all_kept && found.names[i] != nullptr;
     }
-    if (all_kept) return found;
+    if (all_kept()) return found;
     // The first lookup of a route keeps its strings; the next ones find them.
     cpp11::unwind_protect([&] {
       found.id = value_string(router, match);
       for (std::size_t i = 0; i < found.count; ++i) found.names[i] = name_string(router, match, pairs[i]);
     });
-    all_kept = found.id != nullptr;
-    for (std::size_t i = 0; i < found.count; ++i) all_kept = all_kept && found.names[i] != nullptr;
-    if (all_kept) return found;
+    if (all_kept()) return found;
   }
   // Strings that the router does not keep must go into the list as soon as
   // they are made, so the list is made here. Every text comes from an R

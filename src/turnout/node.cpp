@@ -181,6 +181,20 @@ Node* allocate_nodes(std::size_t bytes) { return static_cast<Node*>(::operator n
 
 void free_nodes(void* block) noexcept { ::operator delete(block); }
 
+// Hands a key's parts (first eight bytes, size, heap bytes) from one holder
+// to another, a NodeKey or a node, and leaves the giver with no key. The
+// taker's own heap bytes, if any, are freed first.
+void hand_key(char* to_head, std::uint32_t& to_size, char*& to_heap, char* from_head, std::uint32_t& from_size,
+              char*& from_heap) noexcept {
+  delete[] to_heap;
+  std::memcpy(to_head, from_head, 8);
+  to_size = from_size;
+  to_heap = from_heap;
+  std::memset(from_head, 0, 8);
+  from_size = 0;
+  from_heap = nullptr;
+}
+
 }  // namespace
 
 NodeKey::NodeKey(std::string_view text) {
@@ -194,23 +208,10 @@ NodeKey::NodeKey(std::string_view text) {
   size_ = static_cast<std::uint32_t>(n);
 }
 
-NodeKey::NodeKey(NodeKey&& other) noexcept : size_(other.size_), heap_(other.heap_) {
-  std::memcpy(head_, other.head_, 8);
-  std::memset(other.head_, 0, 8);
-  other.size_ = 0;
-  other.heap_ = nullptr;
-}
+NodeKey::NodeKey(NodeKey&& other) noexcept { hand_key(head_, size_, heap_, other.head_, other.size_, other.heap_); }
 
 NodeKey& NodeKey::operator=(NodeKey&& other) noexcept {
-  if (this != &other) {
-    delete[] heap_;
-    std::memcpy(head_, other.head_, 8);
-    size_ = other.size_;
-    heap_ = other.heap_;
-    std::memset(other.head_, 0, 8);
-    other.size_ = 0;
-    other.heap_ = nullptr;
-  }
+  if (this != &other) hand_key(head_, size_, heap_, other.head_, other.size_, other.heap_);
   return *this;
 }
 
@@ -236,18 +237,13 @@ Node::Node(Node&& other) noexcept
       id(other.id),
       first_word(other.first_word),
       literals(std::move(other.literals)),
-      key_size_(other.key_size_),
       route_(other.route_),
-      key_heap_(other.key_heap_),
       parameters_(other.parameters_) {
-  std::memcpy(key_head_, other.key_head_, 8);
-  std::memset(other.key_head_, 0, 8);
+  hand_key(key_head_, key_size_, key_heap_, other.key_head_, other.key_size_, other.key_heap_);
   other.key_shift = 0;
   other.param_kinds = 0;
   other.first_word = 0;
-  other.key_size_ = 0;
   other.route_ = kNoRoute32;
-  other.key_heap_ = nullptr;
   other.parameters_ = nullptr;
 }
 
@@ -342,13 +338,7 @@ void Node::take_below(Node& from) noexcept {
 }
 
 void Node::set_key(NodeKey&& text) noexcept {
-  delete[] key_heap_;
-  std::memcpy(key_head_, text.head_, 8);
-  key_size_ = text.size_;
-  key_heap_ = text.heap_;
-  std::memset(text.head_, 0, 8);
-  text.size_ = 0;
-  text.heap_ = nullptr;
+  hand_key(key_head_, key_size_, key_heap_, text.head_, text.size_, text.heap_);
   const std::size_t n = std::min<std::size_t>(key_size_, 8);
   // An empty key is never compared (key_matches), and a shift of 64 is not a shift.
   key_shift = static_cast<std::uint8_t>(n == 8 || n == 0 ? 0 : 64 - 8 * n);
@@ -356,12 +346,7 @@ void Node::set_key(NodeKey&& text) noexcept {
 
 NodeKey Node::take_key() noexcept {
   NodeKey text;
-  std::memcpy(text.head_, key_head_, 8);
-  text.size_ = key_size_;
-  text.heap_ = key_heap_;
-  std::memset(key_head_, 0, 8);
-  key_size_ = 0;
-  key_heap_ = nullptr;
+  hand_key(text.head_, text.size_, text.heap_, key_head_, key_size_, key_heap_);
   key_shift = 0;
   return text;
 }
