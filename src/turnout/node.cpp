@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "turnout/block_pool.h"
+
 namespace turnout {
 namespace {
 
@@ -177,9 +179,36 @@ Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created, Undo& u
 
 namespace {
 
-Node* allocate_nodes(std::size_t bytes) { return static_cast<Node*>(::operator new(bytes)); }
+// Node blocks come from the pool of line-aligned blocks. Under
+// AddressSanitizer, and in the builds that make allocations fail on purpose,
+// each block is a heap block of its own instead, so that an overrun of a
+// block or a failure of any one allocation shows.
+#if defined(__SANITIZE_ADDRESS__)
+#define TURNOUT_DIRECT_NODE_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TURNOUT_DIRECT_NODE_BLOCKS 1
+#endif
+#endif
 
-void free_nodes(void* block) noexcept { ::operator delete(block); }
+constexpr std::size_t units_of(std::size_t bytes) { return (bytes + BlockPool::kUnitBytes - 1) / BlockPool::kUnitBytes; }
+
+void* allocate_nodes(std::size_t bytes) {
+#ifdef TURNOUT_DIRECT_NODE_BLOCKS
+  return ::operator new(bytes);
+#else
+  return node_blocks().allocate(units_of(bytes));
+#endif
+}
+
+// `bytes` as allocated, or fewer (see BlockPool::release).
+void free_nodes(void* block, [[maybe_unused]] std::size_t bytes) noexcept {
+#ifdef TURNOUT_DIRECT_NODE_BLOCKS
+  ::operator delete(block);
+#else
+  node_blocks().release(block, units_of(bytes));
+#endif
+}
 
 // Hands a key's parts (first eight bytes, size, heap bytes) from one holder
 // to another, a NodeKey or a node, and leaves the giver with no key. The
@@ -294,7 +323,8 @@ Node::~Node() {
 void Node::release_parameters() noexcept {
   const std::size_t n = kind_count(param_kinds);
   for (std::size_t i = 0; i < n; ++i) parameters_[i].~Node();
-  if (parameters_ != nullptr) free_nodes(parameters_);
+  // After a removal the block has room for one more than it holds.
+  if (parameters_ != nullptr) free_nodes(parameters_, n * sizeof(Node));
   parameters_ = nullptr;
   param_kinds = 0;
 }
@@ -305,7 +335,7 @@ Node& Node::add_parameter(Node&& child) {
   const std::size_t at = kind_count(param_kinds & (bit - 1));
   // A node has at most one child of each of six kinds: a block of just the
   // room needed, made anew for each one, costs less than spare room kept.
-  Node* block = allocate_nodes((n + 1) * sizeof(Node));
+  Node* block = static_cast<Node*>(allocate_nodes((n + 1) * sizeof(Node)));
   for (std::size_t i = 0; i < at; ++i) new (block + i) Node(std::move(parameters_[i]));
   new (block + at) Node(std::move(child));
   for (std::size_t i = at; i < n; ++i) new (block + i + 1) Node(std::move(parameters_[i]));
@@ -377,12 +407,13 @@ NodeArray::~NodeArray() {
 
 void NodeArray::release(Node* data, std::size_t capacity) noexcept {
   if (data == nullptr) return;
-  free_nodes(capacity > kIndexedAbove ? reinterpret_cast<char*>(data) - kIndexBytes : static_cast<void*>(data));
+  const std::size_t header = capacity > kIndexedAbove ? kIndexBytes : 0;
+  free_nodes(reinterpret_cast<char*>(data) - header, header + capacity * sizeof(Node));
 }
 
 void NodeArray::reallocate(std::size_t capacity) {
   const std::size_t header = capacity > kIndexedAbove ? kIndexBytes : 0;
-  char* block = reinterpret_cast<char*>(allocate_nodes(header + capacity * sizeof(Node)));
+  char* block = static_cast<char*>(allocate_nodes(header + capacity * sizeof(Node)));
   Node* nodes = reinterpret_cast<Node*>(block + header);
   // Moving a node cannot throw: past the allocation nothing fails.
   for (std::uint32_t i = 0; i < size_; ++i) {

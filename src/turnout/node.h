@@ -131,9 +131,9 @@ class NodeKey {
 // A node is 64 bytes. A lookup's visit reads the sort, the key's first eight
 // bytes and size, the route, the first bytes of the literal children and
 // where they are, and which parameter children there are: all of it. Only a
-// key longer than eight bytes sends it elsewhere for the rest. Nodes are not
-// aligned to cache lines: measured, the padding that takes (a line per block
-// of children) cost more in lookups than a node across two lines.
+// key longer than eight bytes sends it elsewhere for the rest. The blocks of
+// children come from a pool of line-aligned blocks (block_pool.h), so that a
+// visit reads one line.
 struct Node {
   static Node make_literal(std::string_view key);
   static Node make_parameter(ParamKind kind);
