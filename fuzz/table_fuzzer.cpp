@@ -126,11 +126,11 @@ void check_lookup(const turnout::Turnout& table, std::string_view path) {
   if (!match) return;
   FUZZ_CHECK(match->id < table.id());
   const turnout::Route& route = table.routes()[match->id];
-  FUZZ_CHECK(match->name_count == parameter_count(route.tokens));
+  FUZZ_CHECK(match->name_count == parameter_count(table.tokens(match->id)));
   FUZZ_CHECK(match->value.data() == route.value.data() && match->value.size() == route.value.size());
   // One capture per parameter on the matched chain, which is one per
   // parameter of any pattern that ends there.
-  FUZZ_CHECK(match->captured.size() == parameter_count(route.tokens));
+  FUZZ_CHECK(match->captured.size() == parameter_count(table.tokens(match->id)));
   for (const auto& value : match->captured) {
     if (value) FUZZ_CHECK(is_slice(*value, path) && turnout::is_valid_utf8(*value));
   }
@@ -139,7 +139,7 @@ void check_lookup(const turnout::Turnout& table, std::string_view path) {
   FUZZ_CHECK(pairs.size() <= match->captured.size());
   std::size_t k = 0;
   std::size_t next_pair = 0;
-  for (const auto& token : route.tokens) {
+  for (const auto& token : table.tokens(match->id)) {
     const Parameter* parameter = std::get_if<Parameter>(&token);
     if (parameter == nullptr) continue;
     const std::optional<std::string_view>& value = match->captured[k++];
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(table.id() == end_nodes.routes().size());
   for (const auto& [number, route] : last_set) FUZZ_CHECK(table.routes()[number].value == route->id);
   for (const auto& [number, route] : last_tokens) {
-    FUZZ_CHECK(same_tokens(table.routes()[number].tokens, turnout::parse_pattern(route->pattern)));
+    FUZZ_CHECK(same_tokens(table.tokens(number), turnout::parse_pattern(route->pattern)));
   }
   check_tree(table);
 

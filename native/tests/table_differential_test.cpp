@@ -82,7 +82,7 @@ Outcome reference_lookup(const turnout::Turnout& table, const std::string& path)
   // The names of the pattern that last set the route, paired in order with
   // the values; a pair with a name or value that is not UTF-8 is left out.
   std::size_t k = 0;
-  for (const turnout::PatternToken& token : table.routes()[*out.route].tokens) {
+  for (const turnout::PatternToken& token : table.tokens(*out.route)) {
     if (const auto* parameter = std::get_if<turnout::Parameter>(&token)) {
       const std::string_view name = turnout::param_name_text(parameter->name);
       if (k < out.values.size() && out.values[k] && turnout::is_valid_utf8(name))

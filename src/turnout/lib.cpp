@@ -96,6 +96,7 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   // even one it has, rather than number one wrongly.
   if (routes_.size() >= kMaxRoutes) throw std::length_error("the route table is full");
   if (routes_.size() == routes_.capacity()) routes_.reserve(2 * routes_.size() + 8);
+  if (tokens_.size() == tokens_.capacity()) tokens_.reserve(routes_.capacity());
   Node* end = &node_;
   const bool root_was_empty = node_.key_size() == 0;
   std::size_t first_name = names_.size();
@@ -119,7 +120,7 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
     if (!pattern.empty()) {
       route.names_valid = valid;
-      route.tokens = std::move(tokens);
+      tokens_[end->route()] = std::move(tokens);
       // The same names again need no second copy.
       const bool same = route.name_count == name_count &&
                         std::equal(names_.begin() + static_cast<std::ptrdiff_t>(first_name), names_.end(),
@@ -138,11 +139,13 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
     }
     id = end->route();
   } else {
-    routes_.push_back(Route{std::move(value), std::move(tokens), valid, first_name, name_count, nullptr});
+    // Both have room: neither can fail.
+    routes_.push_back(Route{nullptr, first_name, name_count, valid, std::move(value)});
+    tokens_.push_back(std::move(tokens));
     id = routes_.size() - 1;
     end->set_route(id);
   }
-  index_static(pattern.empty() || only_text(routes_[id].tokens), routes_[id].tokens, *end, root_was_empty);
+  index_static(pattern.empty() || only_text(tokens_[id]), tokens_[id], *end, root_was_empty);
   return id;
 }
 

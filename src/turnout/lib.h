@@ -16,20 +16,19 @@
 
 namespace turnout {
 
-// One stored route: the user's value and the tokens of the pattern that last
-// set it.
-struct Route {
-  std::string value;
-  PatternTokens tokens;
-  // Whether every parameter name is valid UTF-8, worked out once per pattern
-  // rather than on every match.
-  bool names_valid = true;
-  // Its parameter names in pattern order: a run of the table's name list.
-  std::size_t first_name = 0;
-  std::size_t name_count = 0;
+// One stored route: what a match reads of it, in one cache line. The tokens
+// of the pattern that last set it are kept apart (Turnout::tokens).
+struct alignas(64) Route {
   // The host's own form of the value, such as a string of its language, for
   // a host to keep beside it; cleared whenever the value changes.
   const void* host = nullptr;
+  // Its parameter names in pattern order: a run of the table's name list.
+  std::size_t first_name = 0;
+  std::size_t name_count = 0;
+  // Whether every parameter name is valid UTF-8, worked out once per pattern
+  // rather than on every match.
+  bool names_valid = true;
+  std::string value;
 };
 
 // A parameter name, as a range of the table's name bytes, with the host's
@@ -96,6 +95,8 @@ class Turnout {
   // The number the next new route gets, which is also the number of routes.
   std::size_t id() const { return routes_.size(); }
   const std::vector<Route>& routes() const { return routes_; }
+  // The tokens of the pattern that last set route `id`.
+  const PatternTokens& tokens(std::size_t id) const { return tokens_[id]; }
   const Node& node() const { return node_; }
   std::size_t node_count() const { return node_count_; }
   // The size of the pool of parameter names that matches point into.
@@ -117,6 +118,7 @@ class Turnout {
   void fill(RouteMatch& match, std::size_t id) const;
 
   std::vector<Route> routes_;
+  std::vector<PatternTokens> tokens_;  // one per route
   Node node_;
   std::size_t node_count_ = 1;
   // Parameter names of every route, pooled: far fewer blocks than a list per route.

@@ -217,15 +217,16 @@ void write_table(Sink& sink, const Turnout& table) {
   sink.put(std::to_string(table.id()));
   sink.put(", routes: [");
   bool first = true;
-  for (const Route& route : table.routes()) {
+  for (std::size_t id = 0; id < table.id(); ++id) {
     if (!first) sink.put(", ");
     first = false;
     sink.put('(');
-    write_quoted(sink, route.value);
+    write_quoted(sink, table.routes()[id].value);
     sink.put(", [");
-    for (std::size_t i = 0; i < route.tokens.size(); ++i) {
+    const PatternTokens& tokens = table.tokens(id);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
       if (i != 0) sink.put(", ");
-      write_token(sink, route.tokens[i]);
+      write_token(sink, tokens[i]);
     }
     sink.put("])");
   }
