@@ -64,7 +64,8 @@ TEST(BlockPool, ReleasedBlocksComeBackBySizeAndAnEmptyPoolKeepsOneChunk) {
   EXPECT_EQ(pool.blocks_in_use(), 3u);
 
   std::vector<void*> many;
-  for (std::size_t i = 0; i < 3 * BlockPool::kChunkBytes / (8 * BlockPool::kUnitBytes); ++i) many.push_back(pool.allocate(8));
+  for (std::size_t i = 0; i < 3 * BlockPool::kChunkBytes / (8 * BlockPool::kUnitBytes); ++i)
+    many.push_back(pool.allocate(8));
   EXPECT_GE(pool.chunks(), 3u);
   for (void* p : many) pool.release(p, 8);
   pool.release(a, 3);
@@ -74,7 +75,8 @@ TEST(BlockPool, ReleasedBlocksComeBackBySizeAndAnEmptyPoolKeepsOneChunk) {
   EXPECT_EQ(pool.chunks(), 1u);
   // The lists went with the chunks; what is cut now is all new and apart.
   std::vector<Held> again;
-  for (std::size_t i = 0; i < 100; ++i) again.push_back({static_cast<unsigned char*>(pool.allocate(1 + i % 5)), 1 + i % 5});
+  for (std::size_t i = 0; i < 100; ++i)
+    again.push_back({static_cast<unsigned char*>(pool.allocate(1 + i % 5)), 1 + i % 5});
   expect_apart(again);
   for (const Held& h : again) pool.release(h.block, h.units);
 }

@@ -15,7 +15,7 @@ BlockPool::~BlockPool() {
 
 void* BlockPool::allocate(std::size_t units) {
   if (units == 0) units = 1;
-  if (units > kPooledUnits) return ::operator new(units * kUnitBytes, kAlignment);
+  if (units > kPooledUnits) return ::operator new(units* kUnitBytes, kAlignment);
   const std::lock_guard<std::mutex> lock(mutex_);
   if (FreeBlock* block = free_[units]) {
     free_[units] = block->next;

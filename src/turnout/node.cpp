@@ -191,7 +191,9 @@ namespace {
 #endif
 #endif
 
-constexpr std::size_t units_of(std::size_t bytes) { return (bytes + BlockPool::kUnitBytes - 1) / BlockPool::kUnitBytes; }
+constexpr std::size_t units_of(std::size_t bytes) {
+  return (bytes + BlockPool::kUnitBytes - 1) / BlockPool::kUnitBytes;
+}
 
 void* allocate_nodes(std::size_t bytes) {
 #ifdef TURNOUT_DIRECT_NODE_BLOCKS
