@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -147,6 +148,30 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       // Nothing of the failed attempt shows in a later one.
       table.insert(c.pattern, "new");
       EXPECT_EQ(table.debug_text(), after);
+    }
+  }
+}
+
+// A name that a failed insertion brought to the table is gone with it, even
+// where a later name takes its place in the pool.
+TEST(InsertFailure, LeavesNoNameBehind) {
+  std::size_t total = insert_failing_from(*std::make_unique<turnout::Turnout>(), "/x/:a/:shared", kNever).allocations;
+  for (std::size_t k = 1; k <= total; ++k) {
+    SCOPED_TRACE("failing from allocation " + std::to_string(k));
+    turnout::Turnout table = make_table({"/w/:shared"});
+    if (!insert_failing_from(table, "/x/:a/:shared", k).failed) continue;
+    table.insert("/y/:b", "b");
+    table.insert("/z/:a/:shared", "a");
+    const struct {
+      const char* path;
+      std::vector<std::string> names;
+    } lookups[] = {{"/w/1", {"shared"}}, {"/y/1", {"b"}}, {"/z/1/2", {"a", "shared"}}};
+    for (const auto& lookup : lookups) {
+      const auto match = table.find(lookup.path);
+      ASSERT_TRUE(match.has_value()) << lookup.path;
+      std::vector<std::string> names;
+      for (const turnout::Param& pair : match->params()) names.emplace_back(pair.name);
+      EXPECT_EQ(names, lookup.names) << lookup.path;
     }
   }
 }

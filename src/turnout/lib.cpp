@@ -60,26 +60,46 @@ const Node* literal_end(const Node& root, std::string_view path) {
 
 }  // namespace
 
-// Appends the pattern's parameter names to the pool and returns where they
-// start; done before the tree changes, so that a failure leaves only unused
-// bytes behind.
+// Appends the pattern's parameter names to the runs, as places in the pool,
+// and returns where they start; a name new to the table joins the pool. Done
+// before the tree changes; drop_names takes it back.
 std::size_t Turnout::add_names(const PatternTokens& tokens) {
-  const std::size_t first = names_.size();
-  const std::size_t bytes = name_bytes_.size();
+  const NamesMark mark{name_runs_.size(), names_.size(), name_bytes_.size()};
   try {
     for (const PatternToken& token : tokens) {
-      if (const Parameter* parameter = std::get_if<Parameter>(&token)) {
-        std::string_view name = param_name_text(parameter->name);
+      const Parameter* parameter = std::get_if<Parameter>(&token);
+      if (parameter == nullptr) continue;
+      const std::string_view name = param_name_text(parameter->name);
+      std::string key(name);
+      const auto known = name_places_.find(key);
+      std::uint32_t place;
+      if (known != name_places_.end() && known->second < names_.size() &&
+          name_bytes_.compare(names_[known->second].offset, names_[known->second].size, name) == 0) {
+        place = known->second;
+      } else {
+        if (names_.size() >= UINT32_MAX) throw std::length_error("the route table is full");
+        place = static_cast<std::uint32_t>(names_.size());
         names_.push_back(NameSpan{name_bytes_.size(), name.size(), nullptr});
         name_bytes_.append(name);
+        if (known != name_places_.end()) {
+          known->second = place;
+        } else {
+          name_places_.emplace(std::move(key), place);
+        }
       }
+      name_runs_.push_back(place);
     }
   } catch (...) {
-    names_.resize(first);
-    name_bytes_.resize(bytes);
+    drop_names(mark);
     throw;
   }
-  return first;
+  return mark.runs;
+}
+
+void Turnout::drop_names(const NamesMark& mark) noexcept {
+  name_runs_.resize(mark.runs);
+  names_.resize(mark.names);
+  name_bytes_.resize(mark.bytes);
 }
 
 std::size_t Turnout::insert(std::string_view pattern, std::string value, const InterruptCheck& interrupt) {
@@ -99,16 +119,16 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   if (tokens_.size() == tokens_.capacity()) tokens_.reserve(routes_.capacity());
   Node* end = &node_;
   const bool root_was_empty = node_.key_size() == 0;
-  std::size_t first_name = names_.size();
+  const NamesMark mark{name_runs_.size(), names_.size(), name_bytes_.size()};
+  std::size_t first_name = name_runs_.size();
   std::size_t name_count = 0;
   if (!pattern.empty()) {
     first_name = add_names(tokens);
-    name_count = names_.size() - first_name;
+    name_count = name_runs_.size() - first_name;
     try {
       end = &insert_tokens(node_, tokens, node_count_, interrupt);
     } catch (...) {
-      if (name_count != 0) name_bytes_.resize(names_[first_name].offset);
-      names_.resize(first_name);
+      drop_names(mark);
       throw;
     }
   }
@@ -121,17 +141,12 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
     if (!pattern.empty()) {
       route.names_valid = valid;
       tokens_[end->route()] = std::move(tokens);
-      // The same names again need no second copy.
+      // The same names again need no second run.
       const bool same = route.name_count == name_count &&
-                        std::equal(names_.begin() + static_cast<std::ptrdiff_t>(first_name), names_.end(),
-                                   names_.begin() + static_cast<std::ptrdiff_t>(route.first_name),
-                                   [this](const NameSpan& a, const NameSpan& b) {
-                                     return a.size == b.size &&
-                                            name_bytes_.compare(a.offset, a.size, name_bytes_, b.offset, b.size) == 0;
-                                   });
+                        std::equal(name_runs_.begin() + static_cast<std::ptrdiff_t>(first_name), name_runs_.end(),
+                                   name_runs_.begin() + static_cast<std::ptrdiff_t>(route.first_name));
       if (same) {
-        if (name_count != 0) name_bytes_.resize(names_[first_name].offset);
-        names_.resize(first_name);
+        name_runs_.resize(first_name);
       } else {
         route.first_name = first_name;
         route.name_count = name_count;
@@ -183,6 +198,7 @@ void Turnout::fill(RouteMatch& match, std::size_t id) const {
   match.names_valid = route.names_valid;
   match.name_bytes = name_bytes_.data();
   match.name_pool = names_.data();
+  match.name_runs = name_runs_.data();
   match.first_name = route.first_name;
   match.name_count = route.name_count;
 }
@@ -248,7 +264,7 @@ Params RouteMatch::params() const {
   for (std::size_t i = 0; i < n; ++i, ++capture) {
     if (!capture->has_value()) continue;
     const std::string_view text = name(i);
-    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, **capture, first_name + i});
+    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, **capture, name_runs[first_name + i]});
   }
   return pairs;
 }

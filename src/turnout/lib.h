@@ -2,9 +2,11 @@
 #define TURNOUT_LIB_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "turnout/interrupt.h"
@@ -22,7 +24,7 @@ struct alignas(64) Route {
   // The host's own form of the value, such as a string of its language, for
   // a host to keep beside it; cleared whenever the value changes.
   const void* host = nullptr;
-  // Its parameter names in pattern order: a run of the table's name list.
+  // Its parameter names in pattern order: a run of the table's name runs.
   std::size_t first_name = 0;
   std::size_t name_count = 0;
   // Whether every parameter name is valid UTF-8, worked out once per pattern
@@ -32,7 +34,8 @@ struct alignas(64) Route {
 };
 
 // A parameter name, as a range of the table's name bytes, with the host's
-// form of it (see Route). A name in the pool never changes.
+// form of it (see Route). The pool holds each name once, however many routes
+// use it, and a name in the pool never changes.
 struct NameSpan {
   std::size_t offset;
   std::size_t size;
@@ -61,12 +64,13 @@ struct RouteMatch {
   bool names_valid = true;
   // The route's parameter names, in the table's name bytes.
   const char* name_bytes = nullptr;
-  const NameSpan* name_pool = nullptr;  // the table's pool of names
-  std::size_t first_name = 0;           // the route's first name in the pool
+  const NameSpan* name_pool = nullptr;       // the table's pool of names
+  const std::uint32_t* name_runs = nullptr;  // places in the pool, per route
+  std::size_t first_name = 0;                // the route's first place in the runs
   std::size_t name_count = 0;
 
   std::string_view name(std::size_t i) const {
-    const NameSpan& span = name_pool[first_name + i];
+    const NameSpan& span = name_pool[name_runs[first_name + i]];
     return std::string_view(name_bytes + span.offset, span.size);
   }
 
@@ -114,6 +118,13 @@ class Turnout {
 
  private:
   std::size_t add_names(const PatternTokens& tokens);
+  // Takes back what add_names did since the sizes in `mark`.
+  struct NamesMark {
+    std::size_t runs;
+    std::size_t names;
+    std::size_t bytes;
+  };
+  void drop_names(const NamesMark& mark) noexcept;
   void index_static(bool pattern_static, const PatternTokens& tokens, const Node& end, bool root_was_empty);
   void fill(RouteMatch& match, std::size_t id) const;
 
@@ -121,9 +132,14 @@ class Turnout {
   std::vector<PatternTokens> tokens_;  // one per route
   Node node_;
   std::size_t node_count_ = 1;
-  // Parameter names of every route, pooled: far fewer blocks than a list per route.
+  // Parameter names, each once, and each route's names as places among them:
+  // a lookup reads the few names that many routes share.
   std::string name_bytes_;
   std::vector<NameSpan> names_;
+  std::vector<std::uint32_t> name_runs_;
+  // Where each name is in the pool. An entry left by a failed insertion may
+  // point past the pool or at another name, so a hit is checked.
+  std::unordered_map<std::string, std::uint32_t> name_places_;
   // Paths that reach a route over literal nodes only, answered without a search.
   StaticIndex static_;
 };
