@@ -11,7 +11,7 @@ namespace turnout {
 // from large chunks in the order they are asked for, so that a node never
 // straddles two lines, nodes made together lie together, and a block carries
 // no allocator header. A released block waits on a list for its size; when
-// no block is left in use, all chunks but the newest go back to the system.
+// no block is left in use, all chunks but the newest are freed.
 // Blocks larger than kPooledUnits come straight from operator new, aligned
 // the same way. Safe to use from several threads.
 class BlockPool {
