@@ -125,9 +125,9 @@ void check_lookup(const turnout::Turnout& table, std::string_view path) {
   const std::optional<turnout::RouteMatch> match = table.find(path);
   if (!match) return;
   FUZZ_CHECK(match->id < table.id());
-  const turnout::Route& route = table.routes()[match->id];
+  const std::string& stored = table.value(match->id);
   FUZZ_CHECK(match->name_count == parameter_count(table.tokens(match->id)));
-  FUZZ_CHECK(match->value.data() == route.value.data() && match->value.size() == route.value.size());
+  FUZZ_CHECK(match->value().data() == stored.data() && match->value().size() == stored.size());
   // One capture per parameter on the matched chain, which is one per
   // parameter of any pattern that ends there.
   FUZZ_CHECK(match->captured.size() == parameter_count(table.tokens(match->id)));
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!route.pattern.empty() || added) last_tokens[number] = &route;
   }
   FUZZ_CHECK(table.id() == end_nodes.routes().size());
-  for (const auto& [number, route] : last_set) FUZZ_CHECK(table.routes()[number].value == route->id);
+  for (const auto& [number, route] : last_set) FUZZ_CHECK(table.value(number) == route->id);
   for (const auto& [number, route] : last_tokens) {
     FUZZ_CHECK(same_tokens(table.tokens(number), turnout::parse_pattern(route->pattern)));
   }

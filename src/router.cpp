@@ -175,7 +175,7 @@ SEXP noted(const void* host) { return static_cast<SEXP>(const_cast<void*>(host))
 // SAFETY: may long-jump.
 SEXP value_string(BrindleRouter& router, const turnout::RouteMatch& match) {
   if (match.host != nullptr) return noted(match.host);
-  SEXP kept = router.values().keep(match.id, match.value);
+  SEXP kept = router.values().keep(match.id, match.value());
   if (kept != nullptr) router.table().set_value_host(match.id, kept);
   return kept;
 }
@@ -232,7 +232,7 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
     return kept != nullptr ? kept : rhost::alloc_char(text);
   };
   found.made = cpp11::unwind_protect([&] {
-    return alloc_match([&] { return or_made(value_string(router, match), match.value); }, pairs.size(),
+    return alloc_match([&] { return or_made(value_string(router, match), match.value()); }, pairs.size(),
                        [&](std::size_t i) { return or_made(name_string(router, match, pairs[i]), pairs[i].name); },
                        [&](std::size_t i) { return pairs[i].value; });
   });

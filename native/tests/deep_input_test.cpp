@@ -25,7 +25,7 @@ TEST(DeepInput, MillionTokenPatternInsertsFindsRendersAndDies) {
     EXPECT_EQ(table_invariant_failure(table), "");
     auto match = table.find(path);
     ASSERT_TRUE(match.has_value());
-    EXPECT_EQ(match->value, "deep");
+    EXPECT_EQ(match->value(), "deep");
     EXPECT_EQ(match->captured.size(), 500000u);
     EXPECT_EQ(match->params().size(), 500000u);
     EXPECT_FALSE(table.find(path + "x").has_value());
@@ -47,7 +47,7 @@ TEST(DeepInput, TenMillionBytePathsAreMatchedInOnePass) {
   EXPECT_FALSE(table.find("/" + long_segment).has_value());
   auto json = table.find("/" + long_segment + ".json");
   ASSERT_TRUE(json.has_value());
-  EXPECT_EQ(json->value, "json");
+  EXPECT_EQ(json->value(), "json");
 }
 
 TEST(DeepInput, RenderingRefusesTextOverTheLimit) {

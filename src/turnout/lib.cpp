@@ -11,14 +11,6 @@
 namespace turnout {
 namespace {
 
-bool names_valid(const PatternTokens& tokens) {
-  for (const PatternToken& token : tokens) {
-    const Parameter* parameter = std::get_if<Parameter>(&token);
-    if (parameter != nullptr && !is_valid_utf8(param_name_text(parameter->name))) return false;
-  }
-  return true;
-}
-
 // Parses like parse_pattern, and lets the host stop a parse of a huge pattern.
 PatternTokens parse_interruptibly(std::string_view pattern, const InterruptCheck& interrupt) {
   PatternTokens tokens;
@@ -79,7 +71,7 @@ std::size_t Turnout::add_names(const PatternTokens& tokens) {
       } else {
         if (names_.size() >= UINT32_MAX) throw std::length_error("the route table is full");
         place = static_cast<std::uint32_t>(names_.size());
-        names_.push_back(NameSpan{name_bytes_.size(), name.size(), nullptr});
+        names_.push_back(NameSpan{name_bytes_.size(), name.size(), nullptr, is_valid_utf8(name)});
         name_bytes_.append(name);
         if (known != name_places_.end()) {
           known->second = place;
@@ -87,6 +79,8 @@ std::size_t Turnout::add_names(const PatternTokens& tokens) {
           name_places_.emplace(std::move(key), place);
         }
       }
+      // Routes keep where their runs start and end in 32 bits.
+      if (name_runs_.size() >= UINT32_MAX) throw std::length_error("the route table is full");
       name_runs_.push_back(place);
     }
   } catch (...) {
@@ -107,15 +101,12 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   // takes back its own edits when it fails: a failed insertion leaves the
   // table as it was.
   PatternTokens tokens;
-  bool valid = true;
-  if (!pattern.empty()) {
-    tokens = parse_interruptibly(pattern, interrupt);
-    valid = names_valid(tokens);
-  }
+  if (!pattern.empty()) tokens = parse_interruptibly(pattern, interrupt);
   // Nodes keep route numbers in 32 bits: a full table takes no route, not
   // even one it has, rather than number one wrongly.
   if (routes_.size() >= kMaxRoutes) throw std::length_error("the route table is full");
   if (routes_.size() == routes_.capacity()) routes_.reserve(2 * routes_.size() + 8);
+  if (values_.size() == values_.capacity()) values_.reserve(routes_.capacity());
   if (tokens_.size() == tokens_.capacity()) tokens_.reserve(routes_.capacity());
   Node* end = &node_;
   const bool root_was_empty = node_.key_size() == 0;
@@ -135,11 +126,10 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   std::size_t id;
   if (end->has_route()) {
     Route& route = routes_[end->route()];
-    route.value = std::move(value);
+    values_[end->route()] = std::move(value);
     route.host = nullptr;
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
     if (!pattern.empty()) {
-      route.names_valid = valid;
       tokens_[end->route()] = std::move(tokens);
       // The same names again need no second run.
       const bool same = route.name_count == name_count &&
@@ -148,14 +138,15 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
       if (same) {
         name_runs_.resize(first_name);
       } else {
-        route.first_name = first_name;
-        route.name_count = name_count;
+        route.first_name = static_cast<std::uint32_t>(first_name);
+        route.name_count = static_cast<std::uint32_t>(name_count);
       }
     }
     id = end->route();
   } else {
     // Both have room: neither can fail.
-    routes_.push_back(Route{nullptr, first_name, name_count, valid, std::move(value)});
+    routes_.push_back(Route{nullptr, static_cast<std::uint32_t>(first_name), static_cast<std::uint32_t>(name_count)});
+    values_.push_back(std::move(value));
     tokens_.push_back(std::move(tokens));
     id = routes_.size() - 1;
     end->set_route(id);
@@ -192,10 +183,9 @@ void Turnout::index_static(bool pattern_static, const PatternTokens& tokens, con
 void Turnout::fill(RouteMatch& match, std::size_t id) const {
   const Route& route = routes_[id];
   match.id = id;
-  match.value = route.value;
+  match.stored_value = &values_[id];
   match.host = route.host;
   match.captured.clear();
-  match.names_valid = route.names_valid;
   match.name_bytes = name_bytes_.data();
   match.name_pool = names_.data();
   match.name_runs = name_runs_.data();
@@ -263,8 +253,9 @@ Params RouteMatch::params() const {
   const std::optional<std::string_view>* capture = captured.data();
   for (std::size_t i = 0; i < n; ++i, ++capture) {
     if (!capture->has_value()) continue;
-    const std::string_view text = name(i);
-    if (names_valid || is_valid_utf8(text)) pairs.push_back(Param{text, **capture, name_runs[first_name + i]});
+    const std::uint32_t place = name_runs[first_name + i];
+    const NameSpan& span = name_pool[place];
+    if (span.valid) pairs.push_back(Param{std::string_view(name_bytes + span.offset, span.size), **capture, place});
   }
   return pairs;
 }

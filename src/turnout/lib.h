@@ -18,19 +18,16 @@
 
 namespace turnout {
 
-// One stored route: what a match reads of it, in one cache line. The tokens
-// of the pattern that last set it are kept apart (Turnout::tokens).
-struct alignas(64) Route {
+// One stored route: what a match reads of it, in 16 bytes, so that a cache
+// line holds four. Its value and the tokens of the pattern that last set it
+// are kept apart (Turnout::value, Turnout::tokens).
+struct Route {
   // The host's own form of the value, such as a string of its language, for
   // a host to keep beside it; cleared whenever the value changes.
   const void* host = nullptr;
   // Its parameter names in pattern order: a run of the table's name runs.
-  std::size_t first_name = 0;
-  std::size_t name_count = 0;
-  // Whether every parameter name is valid UTF-8, worked out once per pattern
-  // rather than on every match.
-  bool names_valid = true;
-  std::string value;
+  std::uint32_t first_name = 0;
+  std::uint32_t name_count = 0;
 };
 
 // A parameter name, as a range of the table's name bytes, with the host's
@@ -40,6 +37,8 @@ struct NameSpan {
   std::size_t offset;
   std::size_t size;
   const void* host = nullptr;
+  // Whether it is valid UTF-8, worked out once rather than on every match.
+  bool valid = true;
 };
 
 // A parameter of a match: its name and the text it captured.
@@ -56,18 +55,21 @@ using Params = SmallVector<Param, 8>;
 // looked-up path, so it is valid only while neither changes.
 struct RouteMatch {
   std::size_t id = 0;
-  std::string_view value;
-  const void* host = nullptr;  // the route's, as the table holds it
+  const std::string* stored_value = nullptr;  // read through value()
+  const void* host = nullptr;                 // the route's, as the table holds it
   // One entry per capture in pattern order: a slice of the path, or nothing
   // where that slice is not valid UTF-8.
   SmallVector<std::optional<std::string_view>, 8> captured;
-  bool names_valid = true;
   // The route's parameter names, in the table's name bytes.
   const char* name_bytes = nullptr;
   const NameSpan* name_pool = nullptr;       // the table's pool of names
   const std::uint32_t* name_runs = nullptr;  // places in the pool, per route
   std::size_t first_name = 0;                // the route's first place in the runs
   std::size_t name_count = 0;
+
+  // The route's value. Only a host without its own form of it reads it, so a
+  // match leaves it where it is.
+  std::string_view value() const { return *stored_value; }
 
   std::string_view name(std::size_t i) const {
     const NameSpan& span = name_pool[name_runs[first_name + i]];
@@ -99,6 +101,7 @@ class Turnout {
   // The number the next new route gets, which is also the number of routes.
   std::size_t id() const { return routes_.size(); }
   const std::vector<Route>& routes() const { return routes_; }
+  const std::string& value(std::size_t id) const { return values_[id]; }
   // The tokens of the pattern that last set route `id`.
   const PatternTokens& tokens(std::size_t id) const { return tokens_[id]; }
   const Node& node() const { return node_; }
@@ -129,6 +132,7 @@ class Turnout {
   void fill(RouteMatch& match, std::size_t id) const;
 
   std::vector<Route> routes_;
+  std::vector<std::string> values_;    // one per route
   std::vector<PatternTokens> tokens_;  // one per route
   Node node_;
   std::size_t node_count_ = 1;

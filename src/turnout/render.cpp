@@ -221,7 +221,7 @@ void write_table(Sink& sink, const Turnout& table) {
     if (!first) sink.put(", ");
     first = false;
     sink.put('(');
-    write_quoted(sink, table.routes()[id].value);
+    write_quoted(sink, table.value(id));
     sink.put(", [");
     const PatternTokens& tokens = table.tokens(id);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
