@@ -7,6 +7,7 @@
 #define BRINDLE_FRAME_H
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -125,23 +126,26 @@ struct Routine<Name, Body> {
   static SEXP call(SexpFor<A>... args) {
     const SEXP argv[] = {args..., R_NilValue};
     SEXP out = R_NilValue;
-    // Holds a result that becomes an R value only after the guarded work.
+    // Room for a result that becomes an R value only after the guarded work.
+    // The body makes it there in place, since it is large, and only when the
+    // work is done.
     struct NoResult {};
-    std::conditional_t<MadeAfter<R>::value, R, NoResult> result{};
-    static_assert(std::is_trivially_destructible_v<decltype(result)>, "an R error may jump over it");
+    using Result = std::conditional_t<MadeAfter<R>::value, R, NoResult>;
+    static_assert(std::is_trivially_destructible_v<Result>, "an R error may jump over it");
+    alignas(Result) unsigned char result[sizeof(Result)];
     // Leaves the result, or the continuation of an R error to resume, in `out`.
     const rhost::Outcome outcome =
         rhost::guard([&] { return convert_and_run(argv, out, result, std::index_sequence_for<A...>{}); }, out,
                      {"User function panicked: ", Name});
     rhost::raise_after(outcome, out);
-    if constexpr (MadeAfter<R>::value) out = ResultTraits<R>::to_r(result);
+    if constexpr (MadeAfter<R>::value) out = ResultTraits<R>::to_r(*std::launder(reinterpret_cast<R*>(result)));
     return out;
   }
 
  private:
-  template <typename Result, std::size_t... I>
-  static rhost::Outcome convert_and_run([[maybe_unused]] const SEXP* argv, SEXP& out, [[maybe_unused]] Result& result,
-                                        std::index_sequence<I...>) {
+  template <std::size_t... I>
+  static rhost::Outcome convert_and_run([[maybe_unused]] const SEXP* argv, SEXP& out,
+                                        [[maybe_unused]] unsigned char* result, std::index_sequence<I...>) {
     std::tuple<typename ArgTraits<A>::Held...> held;
     rhost::ConversionError error;
     // The fold stops at the first failure, so later arguments are not looked at.
@@ -154,7 +158,7 @@ struct Routine<Name, Body> {
       Body(ArgTraits<A>::pass(std::get<I>(held))...);
       out = R_NilValue;
     } else if constexpr (MadeAfter<R>::value) {
-      result = Body(ArgTraits<A>::pass(std::get<I>(held))...);
+      ::new (static_cast<void*>(result)) R(Body(ArgTraits<A>::pass(std::get<I>(held))...));
     } else {
       out = ResultTraits<R>::to_r(Body(ArgTraits<A>::pass(std::get<I>(held))...));
     }

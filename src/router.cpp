@@ -190,6 +190,31 @@ SEXP name_string(BrindleRouter& router, const turnout::RouteMatch& match, const 
   return kept;
 }
 
+bool all_kept(const FoundRoute& found) {
+  if (found.id == nullptr) return false;
+  for (std::size_t i = 0; i < found.count; ++i) {
+    if (found.names[i] == nullptr) return false;
+  }
+  return true;
+}
+
+// Fills `found` with the match's id and pairs when the router keeps all their
+// strings already and there are at most kInline pairs: the common case.
+bool inline_pairs(const turnout::RouteMatch& match, FoundRoute& found) {
+  if (match.host == nullptr) return false;
+  found.id = noted(match.host);
+  std::size_t count = 0;
+  const bool all = match.each_param([&](std::uint32_t, const turnout::NameSpan& name, std::string_view value) {
+    if (count == FoundRoute::kInline || name.host == nullptr) return false;
+    found.names[count] = noted(name.host);
+    found.set_value(count, value);
+    ++count;
+    return true;
+  });
+  found.count = count;
+  return all;
+}
+
 }  // namespace
 
 FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
@@ -200,30 +225,21 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
     found.made = R_NilValue;
     return found;
   }
-  const turnout::Params pairs = match.params();
   // Made here on first use, where an R error still unwinds; the list only reads it.
   match_names.get();
+  if (inline_pairs(match, found)) return found;
+  const turnout::Params pairs = match.params();
   if (pairs.size() <= FoundRoute::kInline) {
-    const auto all_kept = [&found] {
-      if (found.id == nullptr) return false;
-      for (std::size_t i = 0; i < found.count; ++i) {
-        if (found.names[i] == nullptr) return false;
-      }
-      return true;
-    };
-    found.count = pairs.size();
-    found.id = noted(match.host);
-    for (std::size_t i = 0; i < found.count; ++i) {
-      found.names[i] = noted(match.name_pool[pairs[i].name_index].host);
-      found.values[i] = pairs[i].value;
-    }
-    if (all_kept()) return found;
     // The first lookup of a route keeps its strings; the next ones find them.
+    found.count = pairs.size();
     cpp11::unwind_protect([&] {
       found.id = value_string(router, match);
-      for (std::size_t i = 0; i < found.count; ++i) found.names[i] = name_string(router, match, pairs[i]);
+      for (std::size_t i = 0; i < found.count; ++i) {
+        found.names[i] = name_string(router, match, pairs[i]);
+        found.set_value(i, pairs[i].value);
+      }
     });
-    if (all_kept()) return found;
+    if (all_kept(found)) return found;
   }
   // Strings that the router does not keep must go into the list as soon as
   // they are made, so the list is made here. Every text comes from an R
@@ -242,7 +258,7 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
 SEXP found_route_to_r(const FoundRoute& found) {
   if (found.made != nullptr) return found.made;
   return alloc_match([&] { return found.id; }, found.count, [&](std::size_t i) { return found.names[i]; },
-                     [&](std::size_t i) { return found.values[i]; });
+                     [&](std::size_t i) { return found.value(i); });
 }
 
 int count_paths(BrindleRouter& router) {

@@ -102,8 +102,15 @@ struct FoundRoute {
   SEXP made = nullptr;
   SEXP id = nullptr;
   std::size_t count = 0;
-  SEXP names[kInline] = {};
-  std::string_view values[kInline] = {};
+  // Only the first `count` of each are set: a lookup spends nothing on the rest.
+  SEXP names[kInline];
+  struct Text {
+    const char* data;
+    std::size_t size;
+  } values[kInline];
+
+  std::string_view value(std::size_t i) const { return std::string_view(values[i].data, values[i].size); }
+  void set_value(std::size_t i, std::string_view text) { values[i] = Text{text.data(), text.size()}; }
 };
 
 // The R value of `found`.

@@ -249,14 +249,10 @@ std::optional<RouteMatch> Turnout::find(std::string_view path, const InterruptCh
 
 Params RouteMatch::params() const {
   Params pairs;
-  const std::size_t n = std::min(name_count, captured.size());
-  const std::optional<std::string_view>* capture = captured.data();
-  for (std::size_t i = 0; i < n; ++i, ++capture) {
-    if (!capture->has_value()) continue;
-    const std::uint32_t place = name_runs[first_name + i];
-    const NameSpan& span = name_pool[place];
-    if (span.valid) pairs.push_back(Param{std::string_view(name_bytes + span.offset, span.size), **capture, place});
-  }
+  each_param([&](std::uint32_t place, const NameSpan& name, std::string_view value) {
+    pairs.push_back(Param{std::string_view(name_bytes + name.offset, name.size), value, place});
+    return true;
+  });
   return pairs;
 }
 

@@ -1,6 +1,7 @@
 #ifndef TURNOUT_LIB_H
 #define TURNOUT_LIB_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,6 +80,21 @@ struct RouteMatch {
   // (name, value) pairs in pattern order; a pair whose name or value is not
   // valid UTF-8 is left out.
   Params params() const;
+
+  // Calls `f(place, name, value)` for each pair of params() in turn, with the
+  // name's place and entry in the pool, until `f` returns false; returns
+  // whether it went through them all.
+  template <typename F>
+  bool each_param(F&& f) const {
+    const std::size_t n = std::min(name_count, captured.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!captured[i].has_value()) continue;
+      const std::uint32_t place = name_runs[first_name + i];
+      const NameSpan& name = name_pool[place];
+      if (name.valid && !f(place, name, *captured[i])) return false;
+    }
+    return true;
+  }
 };
 
 // The route table: numbered routes and the tree that finds them.

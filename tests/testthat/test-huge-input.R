@@ -90,17 +90,23 @@ test_that("bytes that are not UTF-8 in patterns, paths and ids route or fail cle
   router_add_path(r, paste0("/", bytes(0xff, 0xfe), "/:id"), bytes(0xc3))
   router_add_path(r, paste0("/x/:", bytes(0xe9)), "bad name")
   router_add_path(r, "/y/:v", bytes(0x61, 0x80))
-  expect_identical(count_paths(r), 3L)
+  router_add_path(r, "/m/:a/:b", "mixed")
+  expect_identical(count_paths(r), 4L)
 
-  found <- router_find_handler(r, paste0("/", bytes(0xff, 0xfe), "/ok"))
-  expect_identical(charToRaw(found$id), as.raw(0xc3))
-  expect_identical(found[c("keys", "values")], list(keys = "id", values = "ok"))
-  # A pair whose name or value is not UTF-8 is left out.
-  expect_identical(router_find_handler(r, "/x/ok"), list(id = "bad name", keys = character(0), values = character(0)))
-  found <- router_find_handler(r, paste0("/y/", bytes(0xe9)))
-  expect_identical(charToRaw(found$id), as.raw(c(0x61, 0x80)))
-  expect_identical(found[c("keys", "values")], list(keys = character(0), values = character(0)))
-  expect_null(router_find_handler(r, bytes(0xff)))
+  # The first lookup of a route makes its strings; the second reads the kept ones.
+  for (round in 1:2) {
+    found <- router_find_handler(r, paste0("/", bytes(0xff, 0xfe), "/ok"))
+    expect_identical(charToRaw(found$id), as.raw(0xc3))
+    expect_identical(found[c("keys", "values")], list(keys = "id", values = "ok"))
+    # A pair whose name or value is not UTF-8 is left out.
+    expect_identical(router_find_handler(r, "/x/ok"), list(id = "bad name", keys = character(0), values = character(0)))
+    found <- router_find_handler(r, paste0("/y/", bytes(0xe9)))
+    expect_identical(charToRaw(found$id), as.raw(c(0x61, 0x80)))
+    expect_identical(found[c("keys", "values")], list(keys = character(0), values = character(0)))
+    expect_identical(router_find_handler(r, paste0("/m/", bytes(0xe9), "/ok")),
+                     list(id = "mixed", keys = "b", values = "ok"))
+    expect_null(router_find_handler(r, bytes(0xff)))
+  }
 
   # The text shows each broken sequence as U+FFFD and is itself valid UTF-8.
   text <- format_router(r)
