@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "alloc_count.h"
 #include "route_data.h"
 #include "turnout/lib.h"
@@ -202,6 +206,15 @@ std::string flag_value(int argc, char** argv, const char* flag, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // glibc moves its thresholds for handing memory back to the system after
+  // each large block it frees, so whether a fill reuses the pages of the fill
+  // before or faults in fresh ones would depend on the sizes of blocks freed
+  // earlier, and differ between 10k and 100k routes. Fixed thresholds let
+  // every repeated fill reuse them.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
   benchmark::Initialize(&argc, argv);
   const std::string data = flag_value(argc, argv, "--data", "../shared/bench");
   const std::string generated = flag_value(argc, argv, "--generated", data);
