@@ -24,6 +24,33 @@ test_that("routes are added, replaced and found", {
   expect_identical(count_paths(other), 0L)
 })
 
+test_that("repeated lookups answer from kept strings that follow every change of a route", {
+  # A route's first lookup keeps its strings and later ones reuse them, up to
+  # eight pairs; each step looks its path up twice, with a collection between.
+  r <- create_router()
+  eight <- paste0("/e", paste0("/:", letters[1:8], collapse = ""))
+  nine <- paste0("/n", paste0("/:", letters[1:9], collapse = ""))
+  renamed <- paste0("/e", paste0("/:", letters[19:26], collapse = ""))
+  steps <- list(
+    list(eight, "e1", "/e/1/2/3/4/5/6/7/8", list(id = "e1", keys = letters[1:8], values = as.character(1:8))),
+    list(nine, "n1", "/n/1/2/3/4/5/6/7/8/9", list(id = "n1", keys = letters[1:9], values = as.character(1:9))),
+    list(eight, "e2", "/e/1/2/3/4/5/6/7/8", list(id = "e2", keys = letters[1:8], values = as.character(1:8))),
+    list(renamed, "e3", "/e/1/2/3/4/5/6/7/8", list(id = "e3", keys = letters[19:26], values = as.character(1:8))),
+    list(eight, "e4", paste0("/e/1/2/", bytes(0xe9), "/4/5/6/7/8"),
+         list(id = "e4", keys = letters[c(1:2, 4:8)], values = as.character(c(1:2, 4:8)))),
+    list(paste0("/e/:a/:", bytes(0xff), "/:c/:d/:e/:f/:g/:h"), "e5", "/e/1/2/3/4/5/6/7/8",
+         list(id = "e5", keys = letters[c(1, 3:8)], values = as.character(c(1, 3:8))))
+  )
+  for (step in steps) {
+    router_add_path(r, step[[1]], step[[2]])
+    for (round in 1:2) {
+      expect_identical(router_find_handler(r, step[[3]]), step[[4]], label = paste(step[[2]], "round", round))
+      invisible(gc())
+    }
+  }
+  expect_identical(count_paths(r), 2L)
+})
+
 test_that("router_add_path prints nothing", {
   r <- create_router()
   expect_invisible(router_add_path(r, "/a", "a"))
