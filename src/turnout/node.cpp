@@ -191,9 +191,11 @@ namespace {
 #endif
 #endif
 
+#ifndef TURNOUT_DIRECT_NODE_BLOCKS
 constexpr std::size_t units_of(std::size_t bytes) {
   return (bytes + BlockPool::kUnitBytes - 1) / BlockPool::kUnitBytes;
 }
+#endif
 
 void* allocate_nodes(std::size_t bytes) {
 #ifdef TURNOUT_DIRECT_NODE_BLOCKS
