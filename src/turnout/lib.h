@@ -72,11 +72,6 @@ struct RouteMatch {
   // match leaves it where it is.
   std::string_view value() const { return *stored_value; }
 
-  std::string_view name(std::size_t i) const {
-    const NameSpan& span = name_pool[name_runs[first_name + i]];
-    return std::string_view(name_bytes + span.offset, span.size);
-  }
-
   // (name, value) pairs in pattern order; a pair whose name or value is not
   // valid UTF-8 is left out.
   Params params() const;
@@ -116,7 +111,6 @@ class Turnout {
 
   // The number the next new route gets, which is also the number of routes.
   std::size_t id() const { return routes_.size(); }
-  const std::vector<Route>& routes() const { return routes_; }
   const std::string& value(std::size_t id) const { return values_[id]; }
   // The tokens of the pattern that last set route `id`.
   const PatternTokens& tokens(std::size_t id) const { return tokens_[id]; }
