@@ -5,6 +5,7 @@
 #include "metadata.h"
 #include "rhost/guard.h"
 #include "rhost/r.h"
+#include "side_table.h"
 
 namespace brindle {
 namespace {
@@ -30,6 +31,8 @@ rhost::Outcome register_routines(DllInfo* info) {
           {call_name(group.name + "__" + method.mod_name), method.routine, static_cast<int>(method.args.size())});
     }
   }
+  // The routines beside the function table come after all of its own.
+  for (SideRoutine& side : side_routines()) entries.push_back({std::move(side.name), side.routine, side.arg_count});
   std::vector<R_CallMethodDef> table;
   for (const Entry& entry : entries) {
     table.push_back({entry.name.c_str(), reinterpret_cast<DL_FUNC>(entry.routine), entry.arg_count});

@@ -4,13 +4,25 @@ routines <- c(
   wrap__get_brindle_metadata = 0L, wrap__make_brindle_wrappers = 2L
 )
 
-test_that("exactly the eight routines are registered, with their argument counts", {
+test_that("the table's eight routines are registered first, with their argument counts", {
   registered <- getDLLRegisteredRoutines("brindle")
   calls <- registered$.Call
-  expect_identical(vapply(calls, function(r) r$numParameters, 0L), routines)
+  counts <- vapply(calls, function(r) r$numParameters, 0L)
+  expect_identical(counts[seq_along(routines)], routines)
   expect_length(registered$.C, 0)
   expect_length(registered$.Fortran, 0)
   expect_length(registered$.External, 0)
+})
+
+test_that("every other routine is registered beside the table, outside its metadata and wrappers", {
+  beside <- setdiff(names(getDLLRegisteredRoutines("brindle")$.Call), names(routines))
+  expect_true(all(startsWith(beside, "brindle_")))
+  listed <- vapply(.Call("wrap__get_brindle_metadata", PACKAGE = "brindle")$functions, `[[`, "", "mod_name")
+  expect_identical(paste0("wrap__", listed), names(routines))
+  script <- make_wrappers(TRUE, "brindle")
+  for (name in beside) expect_false(grepl(name, script, fixed = TRUE), label = name)
+  # Each is reachable by its symbol in the namespace, as hand-written R code calls it.
+  for (name in beside) expect_s3_class(get(name, envir = asNamespace("brindle")), "NativeSymbolInfo")
 })
 
 test_that("routines are found by registered name or symbol, never by dynamic lookup", {
