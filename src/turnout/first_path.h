@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "turnout/lookup.h"
+#include "turnout/node.h"
 
 namespace turnout {
 
