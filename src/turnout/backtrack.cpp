@@ -27,10 +27,10 @@ struct Frame {
   std::uint32_t state;
   std::uint32_t alt;  // the next alternative to look at
   std::size_t pos;
-  std::size_t open;   // where the value of the innermost parameter began
-  Capture pending;    // that value, should the alternative being tried succeed
+  std::size_t open;  // where the value of the innermost parameter began
+  Capture pending;   // that value, should the alternative being tried succeed
   bool has_pending;
-  bool entered;       // whether the entry into `state` at `pos` is done
+  bool entered;  // whether the entry into `state` at `pos` is done
 };
 
 // Which (state, offset) pairs were entered: a row of bits per state.
@@ -58,8 +58,8 @@ class Visited {
       const std::size_t word = p / 64;
       const unsigned low = static_cast<unsigned>(p % 64);
       const unsigned high = to / 64 == word ? static_cast<unsigned>(to % 64) : 63;
-      const std::uint64_t span = (high == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (high + 1)) - 1) &
-                                 ~((std::uint64_t{1} << low) - 1);
+      const std::uint64_t span =
+          (high == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (high + 1)) - 1) & ~((std::uint64_t{1} << low) - 1);
       if ((row[word] & span) != 0) return false;
       row[word] |= span;
       p = word * 64 + high + 1;
@@ -110,7 +110,7 @@ class Backtracker {
         if (s.consume == Consume::kKey) {
           const std::string_view key = program_.key(s);
           meter_.charge(key.size());
-          if (n - f.pos < key.size() || !same_bytes(path_.data() + f.pos, key.data(), key.size())) {
+          if (!key.empty() && !s.node->key_matches(path_.data() + f.pos, n - f.pos)) {
             if (!pop()) return EngineResult::kNotFound;
             continue;
           }
@@ -132,9 +132,9 @@ class Backtracker {
           collect(a.mark, f);
           return EngineResult::kFound;
         }
-        const std::uint32_t target =
-            a.kind == Alt::kDispatch ? program_.dispatch(program_.state(a.target), static_cast<unsigned char>(next))
-                                     : a.target;
+        const std::uint32_t target = a.kind == Alt::kDispatch
+                                         ? program_.dispatch(program_.state(a.target), static_cast<unsigned char>(next))
+                                         : a.target;
         if (target == kNoState) continue;
         if (a.mark == Mark::kNone && f.alt == s.alt_count &&
             (s.consume == Consume::kNone || s.consume == Consume::kKey)) {
@@ -270,8 +270,7 @@ class Backtracker {
 
 }  // namespace
 
-EngineResult backtrack(const Program& program, std::string_view path, bool remember, Captures& captures,
-                       Meter& meter) {
+EngineResult backtrack(const Program& program, std::string_view path, bool remember, Captures& captures, Meter& meter) {
   captures.clear();
   EngineResult result = Backtracker(program, path, remember, captures, meter).run();
   if (result.kind != EngineResult::kFound) captures.clear();

@@ -61,8 +61,7 @@ struct EngineResult {
 // Depth-first search over the program. With `remember`, each (state, offset)
 // is entered at most once, which a bitmap of state_count() * (n + 1) bits
 // keeps; without, it gives up when `meter` says its budget is spent.
-EngineResult backtrack(const Program& program, std::string_view path, bool remember, Captures& captures,
-                       Meter& meter);
+EngineResult backtrack(const Program& program, std::string_view path, bool remember, Captures& captures, Meter& meter);
 
 // Simulation of the program with threads in priority order (Pike): the
 // backtracking's result, in memory that depends on the program alone.

@@ -160,4 +160,16 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
   return FirstPathResult{failure, kNoRoute};
 }
 
+const Node* literal_end(const Node& root, std::string_view path) {
+  const Node* node = &root;
+  std::size_t at = 0;
+  for (;;) {
+    if (node->key_size() != 0 && !node->key_matches(path.data() + at, path.size() - at)) return nullptr;
+    at += node->key_size();
+    if (at == path.size()) return node;
+    node = node->literal_child(static_cast<unsigned char>(path[at]));
+    if (node == nullptr) return nullptr;
+  }
+}
+
 }  // namespace turnout

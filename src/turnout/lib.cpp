@@ -35,21 +35,6 @@ bool only_text(const PatternTokens& tokens) {
   return true;
 }
 
-// The node at which `path` ends when followed from the root over literal
-// nodes alone, or null.
-const Node* literal_end(const Node& root, std::string_view path) {
-  const Node* node = &root;
-  std::size_t at = 0;
-  for (;;) {
-    const std::string_view key = node->key();
-    if (path.size() - at < key.size() || path.compare(at, key.size(), key) != 0) return nullptr;
-    at += key.size();
-    if (at == path.size()) return node;
-    node = node->literal_child(static_cast<unsigned char>(path[at]));
-    if (node == nullptr) return nullptr;
-  }
-}
-
 }  // namespace
 
 // Appends the pattern's parameter names to the runs, as places in the pool,

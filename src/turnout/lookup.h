@@ -25,9 +25,12 @@ struct Capture {
 using Captures = SmallVector<Capture, 8>;
 
 // Every engine counts its work in units: a state entered, an alternative
-// looked at, a byte of a key compared or of the path scanned. With S the
-// tree's size (its nodes plus the bytes of its keys) and n the path's length,
-// no lookup counts more than
+// looked at, a byte of a key compared or of the path scanned, a thread or a
+// DFA state made. With S the tree's size (its nodes plus the bytes of its
+// keys), n the path's length, P the program's size (its dense ids plus its
+// alternatives, at most 16 (S + 1): each node brings a few states and
+// alternatives of its own and a few at its parent) and D the most parameters
+// on one chain, no lookup counts more than
 //
 //   kWorkBound * (S + 1) * (n + 1)
 //
@@ -35,22 +38,32 @@ using Captures = SmallVector<Capture, 8>;
 //
 //   kMemoryPerByte * (n + 1) + kMemoryPerProgram * (P + 1) * (D + 1) + kMemoryFixed
 //
-// bytes at once, P being the program's size (its dense ids plus its
-// alternatives) and D the most parameters on one chain. The path's term
-// comes from the backtracking engine's bitmap alone, which it takes only
-// while it stays within kBitmapBitsPerByte bits per path byte or
-// kBitmapFixedBits in all.
-//
-// A lookup first backtracks without memory, which suits every ordinary
-// lookup, within a budget of kPlainWorkFactor * (nodes + n + 1) units. Past
-// it, the DFA finds the route or that there is none, and then, for the
-// values, the backtracking engine remembers what it tried where its bitmap
-// fits, and the simulation runs where it does not.
-constexpr std::size_t kPlainWorkFactor = 8;
-constexpr std::size_t kWorkBound = 64;
+// bytes at once, the program aside (its DFA's states included). A lookup first backtracks without
+// memory, which suits every ordinary lookup, within a budget of
+// kPlainWorkFactor * (nodes + n + 1) units. Past it, the DFA finds the route
+// or that there is none, and then, for the values, the backtracking engine
+// remembers what it tried where its bitmap fits, and the simulation runs
+// where it does not. Per path byte and program unit, that is:
+// - plain backtracking: within its budget, and one step past it;
+// - remembering: each (state, offset) entered once, each looking at its
+//   alternatives and key once, each offset of a value's scan passed once:
+//   2 units; its bitmap of a bit per state and offset is taken only while it
+//   stays within kBitmapBitsPerByte bits per path byte or kBitmapFixedBits
+//   in all;
+// - the DFA: one unit per byte, and a state made at most per byte, each
+//   costing its closure, its threads and its classes: 4 units; its states
+//   are kept with the program, within a megabyte and 64 bytes per unit of
+//   the program;
+// - the simulation: its closure and its steps at each offset: 4 units.
+// Together, with P <= 16 (S + 1), at most 2 + 64 + 64 units per (S + 1) and
+// path byte. The memory: the bitmap, or the DFA's states (twice their
+// budget, as vectors grow by doubling), or the simulation's threads and the
+// cells of their values, which at most all (id, parameter) pairs hold at once.
+constexpr std::size_t kPlainWorkFactor = 2;
+constexpr std::size_t kWorkBound = 160;
 constexpr std::size_t kMemoryPerByte = 16;
 constexpr std::size_t kMemoryPerProgram = 128;
-constexpr std::size_t kMemoryFixed = std::size_t{1} << 20;
+constexpr std::size_t kMemoryFixed = std::size_t{3} << 20;
 constexpr std::size_t kBitmapBitsPerByte = 64;
 constexpr std::size_t kBitmapFixedBits = std::size_t{1} << 21;
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "turnout/dfa.h"
 #include "turnout/rules.h"
 
 namespace turnout {
@@ -68,7 +69,8 @@ class Compiler {
           add(node, Role::kScan, repeat ? Consume::kAny : Consume::kNotSlash, place.depth);
         }
         if (node.kind == ParamKind::OneOrMore) {
-          for (std::size_t i = 0; i < node.literals.size(); ++i) add(node, Role::kScanFirst, Consume::kAny, place.depth);
+          for (std::size_t i = 0; i < node.literals.size(); ++i)
+            add(node, Role::kScanFirst, Consume::kAny, place.depth);
         }
         if (!repeat && node.parameter_count() != 0) {
           add(node, Role::kOneByte, Consume::kAny, place.depth);
@@ -290,7 +292,8 @@ class Compiler {
     // Parameter children of these kinds are never tried.
     if (node.literals.empty()) return;
     for (std::size_t i = 0; i < node.literals.size(); ++i) {
-      go(Guard::kNotAtEnd, Mark::kNone, (first_scans != kNoState ? first_scans : scans) + static_cast<std::uint32_t>(i));
+      go(Guard::kNotAtEnd, Mark::kNone,
+         (first_scans != kNoState ? first_scans : scans) + static_cast<std::uint32_t>(i));
     }
     // ZeroOrMoreSegment: the slash child on the whole rest, the value empty.
     // Where the rest begins with "/" the scan has tried that child right
@@ -350,9 +353,16 @@ Program::Program(const Node& root, const InterruptCheck& interrupt) {
   }
 }
 
+Program::~Program() = default;
+
 std::size_t Program::memory() const {
   return states_.capacity() * sizeof(State) + alts_.capacity() * sizeof(Alt) +
-         key_state_.capacity() * sizeof(std::uint32_t) + sizeof(*this);
+         key_state_.capacity() * sizeof(std::uint32_t) + sizeof(*this) + (dfa_ ? dfa_->memory() : 0);
+}
+
+DfaCache& Program::dfa_cache() const {
+  if (!dfa_) dfa_ = std::make_unique<DfaCache>(*this);
+  return *dfa_;
 }
 
 }  // namespace turnout

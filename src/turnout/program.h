@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,8 @@
 namespace turnout {
 
 constexpr std::uint32_t kNoState = 0xFFFFFFFFu;
+
+class DfaCache;
 
 // What an alternative requires of the next byte of the path.
 enum class Guard : std::uint8_t {
@@ -116,6 +119,9 @@ class Program {
   // Compiles the search below `root`. Calls `interrupt` now and then on a
   // large tree; if it throws, nothing is left behind.
   explicit Program(const Node& root, const InterruptCheck& interrupt = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
   std::uint32_t start() const { return start_; }
   const State& state(std::uint32_t index) const { return states_[index]; }
@@ -144,8 +150,12 @@ class Program {
   // A byte of class `c`.
   unsigned char class_byte(std::size_t c) const { return class_byte_[c]; }
 
-  // The memory the program holds, in bytes.
+  // The memory the program holds, in bytes, its DFA's states included.
   std::size_t memory() const;
+
+  // The states of the DFA, kept for the lookups that follow; made when first
+  // needed.
+  DfaCache& dfa_cache() const;
 
  private:
   std::vector<State> states_;
@@ -157,6 +167,7 @@ class Program {
   std::size_t class_count_ = 0;
   unsigned char class_of_[256] = {};
   unsigned char class_byte_[256] = {};
+  mutable std::unique_ptr<DfaCache> dfa_;
 };
 
 }  // namespace turnout

@@ -67,8 +67,7 @@ class Simulation {
       if (cells_.size() > 2 * live_cells_ + 4096) collect_cells();
     }
     note_memory();
-    EngineResult result{best_route_ == kNoRoute ? EngineResult::kNotFound : EngineResult::kFound, best_route_,
-                        memory_};
+    EngineResult result{best_route_ == kNoRoute ? EngineResult::kNotFound : EngineResult::kFound, best_route_, memory_};
     if (result.kind == EngineResult::kFound) {
       captures.clear();
       for (std::uint32_t c = best_cell_; c != kNoCell; c = cells_[c].parent) {
@@ -164,7 +163,7 @@ class Simulation {
   std::vector<Thread>* list_ = nullptr;
   // By dense id: one more than the offset where it was last entered.
   std::vector<std::uint32_t> seen_;
-  std::vector<ClosureItem<Thread>> stack_;
+  ClosureStack<Thread> stack_;
   std::vector<Cell> cells_;
   std::size_t live_cells_ = 0;
   std::uint32_t position_ = 0;
