@@ -22,6 +22,9 @@ void check_r_string_size(std::string_view text);
 
 // A string element marked UTF-8; the empty text is R's blank string.
 SEXP alloc_char(std::string_view text);
+// The same, marked UTF-8 only when `utf8` says the text is: R then keeps
+// other bytes as they are, as it does for a string it read from bytes.
+SEXP alloc_char(std::string_view text, bool utf8);
 // A character vector of length 1.
 SEXP alloc_string(std::string_view text);
 // A character vector of `count` elements, element i being `text_at(i)`.

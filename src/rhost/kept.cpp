@@ -46,4 +46,10 @@ void KeptStrings::erase(std::size_t slot, std::size_t count) noexcept {
   SET_STRING_ELT(strings_, static_cast<R_xlen_t>(count - 1), R_NaString);
 }
 
+Held::Held(SEXP value) : value_(value) {
+  cpp11::unwind_protect([&] { R_PreserveObject(value_); });
+}
+
+Held::~Held() { R_ReleaseObject(value_); }
+
 }  // namespace rhost

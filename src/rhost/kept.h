@@ -44,6 +44,22 @@ class KeptStrings {
   std::size_t size_ = 0;
 };
 
+// One R value kept from collection while this object lives: a result that is
+// built in several steps, each of which may call into R.
+class Held {
+ public:
+  // SAFETY: may throw cpp11::unwind_exception.
+  explicit Held(SEXP value);
+  ~Held();
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+  SEXP get() const { return value_; }
+
+ private:
+  SEXP value_;
+};
+
 // A character vector made on first use and kept for the life of the process.
 // It is marked not mutable, so results can share it: R copies it before any
 // change.
