@@ -1,8 +1,15 @@
 // The routines registered beside the package function table (side_table.h).
 #include "side_table.h"
 
-namespace brindle {
+#include "routes.h"
 
-std::vector<SideRoutine> side_routines() { return {}; }
+namespace brindle {
+namespace {
+
+constexpr char kListRoutes[] = "list_routes";
+
+}  // namespace
+
+std::vector<SideRoutine> side_routines() { return {side_routine<kListRoutes, list_routes>()}; }
 
 }  // namespace brindle
