@@ -103,6 +103,11 @@
 #' and \code{/*/:p*} matches \code{/x} with \code{*1 = ""} and
 #' \code{p = "x"}.
 #'
+#' [router_explain()] shows, for one path, the routes the lookup met and
+#' why it passed each over; [router_check()] decides, for a whole router,
+#' which routes no path can reach, where their paths go instead, and what
+#' each route replaced.
+#'
 #' @section Building paths:
 #' [path_params()] turns a pattern into a template for the glue package, in
 #' which every parameter is a field in glue's backtick form, such as

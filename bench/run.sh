@@ -145,6 +145,7 @@ step "run: R level"
 r_args=(--data="$data" --lib="$build/rlib" --floor="$build/floor/floor.so" --quick="$quick")
 Rscript "$root/bench/r/lookup.R" "${r_args[@]}" --out="$results/lookup.rds"
 Rscript "$root/bench/r/adversarial.R" "${r_args[@]}" --out="$results/adversarial.rds"
+Rscript "$root/bench/r/check.R" "${r_args[@]}" --out="$results/check.rds"
 # A heap large enough that no collection runs while allocations are counted.
 R_NSIZE=30000000 R_VSIZE=3000M Rscript "$root/bench/r/allocations.R" "${r_args[@]}" --out="$results/allocations.rds"
 

@@ -226,6 +226,22 @@ target("adversarial: every fixed table under 2 ms at 8 KiB from R", worst_8k < 2
 target("adversarial: a 1 MiB path under 0.5 s from R", max(worst_mib / 1e6, random_search$mib_seconds, na.rm = TRUE) < 0.5)
 target("adversarial: one lookup's peak memory at most 16 bytes per path byte", quick || worst_memory <= 16)
 
+cat("\n### What a route table means: router_check() and router_explain()\n\n")
+check_results <- readRDS(file.path(results, "check.rds"))
+checks <- check_results$checks
+header("set", "routes", "decided", "never match", "DFA states visited", "seconds, first call", "seconds, again")
+for (i in seq_len(nrow(checks))) {
+  k <- checks[i, ]
+  row(k$set, num(k$routes), num(k$decided), num(k$unreachable), num(k$states), num(k$cold_s), num(k$again_s))
+}
+cat(sprintf("\nThe first call compiles the table's program. router_explain() on github's paths: %s µs a path (router_find_handler(): %s µs).\n",
+            num(check_results$explain_us), num(check_results$find_us)))
+check_s <- function(set) checks$cold_s[checks$set == set]
+target("router_check decides every route of every set", all(checks$decided == checks$routes & checks$complete))
+target("router_check on github under 1 s", check_s("github") < 1)
+target("router_check on gen10k under 30 s", check_s("gen10k") < 30)
+target("router_explain on github under 50 µs a path", check_results$explain_us < 50)
+
 cat("\n### Targets\n\n")
 header("target", "this run")
 for (t in targets) row(t)

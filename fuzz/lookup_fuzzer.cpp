@@ -10,6 +10,7 @@
 
 #include "fuzz_input.h"
 #include "lookup_harness.h"
+#include "turnout/analysis.h"
 #include "turnout/lib.h"
 
 namespace {
@@ -66,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<turnout::RouteMatch> match = table.find(path);
     FUZZ_CHECK(match.has_value() == expected.route.has_value());
     if (match) FUZZ_CHECK(match->id == *expected.route);
+    // The analysis's states give the path the lookup's route.
+    FUZZ_CHECK(turnout::analysed_route(table, path) == (match ? match->id : turnout::kNoRoute));
 
     // The same path repeated to a few KiB: too long for the plain lookup, but
     // the bound must hold.
@@ -87,6 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (way.engine == turnout::Engine::kDfa) continue;
       if (!first) first = got;
       FUZZ_CHECK(got == *first);
+    }
+  }
+  // Every route the analysis calls reachable is reached by its example, and
+  // the paths of an unreachable route go where it says.
+  const turnout::TableAnalysis analysis = turnout::analyse_table(table, turnout::AnalysisLimits{1u << 14});
+  for (std::size_t r = 0; r < analysis.routes.size(); ++r) {
+    const turnout::RouteReach& reach = analysis.routes[r];
+    if (reach.kind == turnout::RouteReach::kReachable) {
+      const std::optional<turnout::RouteMatch> found = table.find(reach.example);
+      FUZZ_CHECK(found.has_value() && found->id == r);
+    }
+    for (const turnout::Taker& taker : reach.takers) {
+      const std::optional<turnout::RouteMatch> found = table.find(taker.example);
+      FUZZ_CHECK((found ? found->id : turnout::kNoRoute) == taker.route);
     }
   }
   return 0;

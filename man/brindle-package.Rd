@@ -113,6 +113,11 @@ Between two whole-segment parameters that may be empty (\code{:name?},
 \code{/:a?/:b?} matches \code{/x} with \code{a = "x"} and \code{b = ""},
 and \code{/*/:p*} matches \code{/x} with \code{*1 = ""} and
 \code{p = "x"}.
+
+\code{\link[=router_explain]{router_explain()}} shows, for one path, the routes the lookup met and
+why it passed each over; \code{\link[=router_check]{router_check()}} decides, for a whole router,
+which routes no path can reach, where their paths go instead, and what
+each route replaced.
 }
 
 \section{Building paths}{

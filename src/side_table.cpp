@@ -1,15 +1,24 @@
 // The routines registered beside the package function table (side_table.h).
 #include "side_table.h"
 
+#include "check.h"
 #include "routes.h"
 
 namespace brindle {
 namespace {
 
 constexpr char kListRoutes[] = "list_routes";
+constexpr char kRouterCheck[] = "router_check";
+constexpr char kRouterExplain[] = "router_explain";
 
 }  // namespace
 
-std::vector<SideRoutine> side_routines() { return {side_routine<kListRoutes, list_routes>()}; }
+std::vector<SideRoutine> side_routines() {
+  return {
+      side_routine<kListRoutes, list_routes>(),
+      side_routine<kRouterCheck, router_check>(),
+      side_routine<kRouterExplain, router_explain>(),
+  };
+}
 
 }  // namespace brindle

@@ -73,10 +73,29 @@ class Visited {
   std::unique_ptr<std::uint64_t[]> bits_;
 };
 
+// A search without a trace: every event compiles to nothing.
+struct NoTrace {
+  void entered(const State&, std::size_t) {}
+  void key_failed(const State&, std::size_t) {}
+  void alt_passed(const State&, const Alt&, std::size_t) {}
+  void value_stopped(const State&, std::size_t) {}
+};
+
+// A trace that the caller gives.
+struct GivenTrace {
+  SearchTrace& trace;
+  void entered(const State& s, std::size_t pos) { trace.entered(s, pos); }
+  void key_failed(const State& s, std::size_t pos) { trace.key_failed(s, pos); }
+  void alt_passed(const State& s, const Alt& a, std::size_t pos) { trace.alt_passed(s, a, pos); }
+  void value_stopped(const State& s, std::size_t pos) { trace.value_stopped(s, pos); }
+};
+
+template <typename Trace>
 class Backtracker {
  public:
-  Backtracker(const Program& program, std::string_view path, bool remember, Captures& captures, Meter& meter)
-      : program_(program), path_(path), captures_(captures), meter_(meter) {
+  Backtracker(const Program& program, std::string_view path, bool remember, Captures& captures, Meter& meter,
+              Trace trace)
+      : program_(program), path_(path), captures_(captures), meter_(meter), trace_(trace) {
     if (remember) {
       visited_ = std::make_unique<Visited>(program.state_count(), path.size() + 1);
       memory_ = visited_->memory();
@@ -107,10 +126,12 @@ class Backtracker {
           if (!pop()) return EngineResult::kNotFound;
           continue;
         }
+        trace_.entered(s, f.pos);
         if (s.consume == Consume::kKey) {
           const std::string_view key = program_.key(s);
           meter_.charge(key.size());
           if (!key.empty() && !s.node->key_matches(path_.data() + f.pos, n - f.pos)) {
+            trace_.key_failed(s, f.pos);
             if (!pop()) return EngineResult::kNotFound;
             continue;
           }
@@ -126,7 +147,10 @@ class Backtracker {
       while (f.alt < s.alt_count) {
         const Alt& a = alts[f.alt++];
         meter_.charge(1);
-        if (!passes(a.guard, a.byte, next)) continue;
+        if (!passes(a.guard, a.byte, next)) {
+          trace_.alt_passed(s, a, f.pos);
+          continue;
+        }
         if (a.kind == Alt::kMatch || a.kind == Alt::kMatchRest) {
           route_ = a.target;
           collect(a.mark, f);
@@ -165,12 +189,18 @@ class Backtracker {
   // cannot.
   bool consume(Frame& f, const State& s) {
     const std::size_t n = path_.size();
-    if (s.consume == Consume::kNone || s.consume == Consume::kKey || f.pos >= n) return false;
-    if (s.consume == Consume::kNotSlash && path_[f.pos] == '/') return false;
+    if (s.consume == Consume::kNone || s.consume == Consume::kKey) return false;
+    if (f.pos >= n || (s.consume == Consume::kNotSlash && path_[f.pos] == '/')) {
+      trace_.value_stopped(s, f.pos);
+      return false;
+    }
     if (s.role == Role::kScan) return scan_on(f, s);
     if (s.role == Role::kWholeRest) {
       // Only the end of the path offers anything: go there if no "/" is in the way.
-      if (slash_at_or_after(f.pos)) return false;
+      if (slash_at_or_after(f.pos)) {
+        trace_.value_stopped(s, f.pos);
+        return false;
+      }
       meter_.charge(1);
       f.pos = n;
     } else {
@@ -202,12 +232,14 @@ class Backtracker {
       if (at < n && path_[at] == '/' && first != '/') {
         meter_.charge(at - f.pos);
         if (visited_ != nullptr) visited_->enter_range(f.state, from, at);
+        trace_.value_stopped(s, at);
         return false;
       }
     }
     meter_.charge(at - f.pos);
     if (at >= n) {
       if (visited_ != nullptr && from < n) visited_->enter_range(f.state, from, n - 1);
+      trace_.value_stopped(s, n);
       return false;
     }
     if (visited_ != nullptr) {
@@ -261,6 +293,7 @@ class Backtracker {
   std::string_view path_;
   Captures& captures_;
   Meter& meter_;
+  Trace trace_;
   std::unique_ptr<Visited> visited_;
   SmallVector<Frame, 32> frames_;
   std::size_t memory_ = 0;
@@ -270,9 +303,12 @@ class Backtracker {
 
 }  // namespace
 
-EngineResult backtrack(const Program& program, std::string_view path, bool remember, Captures& captures, Meter& meter) {
+EngineResult backtrack(const Program& program, std::string_view path, bool remember, Captures& captures, Meter& meter,
+                       SearchTrace* trace) {
   captures.clear();
-  EngineResult result = Backtracker(program, path, remember, captures, meter).run();
+  EngineResult result =
+      trace == nullptr ? Backtracker<NoTrace>(program, path, remember, captures, meter, NoTrace{}).run()
+                       : Backtracker<GivenTrace>(program, path, remember, captures, meter, GivenTrace{*trace}).run();
   if (result.kind != EngineResult::kFound) captures.clear();
   return result;
 }

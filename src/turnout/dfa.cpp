@@ -58,9 +58,10 @@ class DfaCache::Expansion {
   Meter& meter_;
 };
 
-DfaCache::DfaCache(const Program& program)
+DfaCache::DfaCache(const Program& program, bool keep_transitions)
     : program_(program),
       classes_(program.class_count()),
+      keep_transitions_(keep_transitions),
       budget_(kFixedBytes + kBytesPerProgram * (program.id_count() + program.alt_count())) {}
 
 std::size_t DfaCache::memory() const {
@@ -70,7 +71,7 @@ std::size_t DfaCache::memory() const {
          waiting_.capacity() * sizeof(DfaThread) + next_threads_.capacity() * sizeof(std::uint64_t);
 }
 
-EngineResult DfaCache::run(std::string_view path, Meter& meter) {
+std::uint32_t DfaCache::start(Meter& meter) {
   if (seen_.empty()) seen_.assign(program_.id_count(), 0);
   if (start_ == kNoState) {
     // The start's closure may hold a certain match already; like any state
@@ -78,23 +79,32 @@ EngineResult DfaCache::run(std::string_view path, Meter& meter) {
     const std::vector<std::uint64_t> threads{packed(DfaThread{program_.start(), 0})};
     start_ = intern(threads, kNoRoute32, meter);
   }
-  std::uint32_t state = start_;
+  return start_;
+}
+
+std::uint32_t DfaCache::next(std::uint32_t state, unsigned char byte, Meter& meter) {
+  meter.charge(1);
+  if (!keep_transitions_) return successor(state, byte, meter);
+  const std::size_t at = state * classes_ + program_.byte_class(byte);
+  // Making the successor may move the transitions: no reference is kept.
+  if (transitions_[at] == kUnknown) transitions_[at] = static_cast<std::int32_t>(successor(state, byte, meter));
+  return static_cast<std::uint32_t>(transitions_[at]);
+}
+
+EngineResult DfaCache::run(std::string_view path, Meter& meter) {
+  std::uint32_t state = start(meter);
   const std::size_t n = path.size();
   for (std::size_t p = 0; p < n; ++p) {
     // Only a host that interrupts stops it; it runs with no budget.
     if (!meter.go_on()) return EngineResult{EngineResult::kGaveUp, kNoRoute, memory()};
     if (states_[state].count == 0) break;
-    const std::size_t c = program_.byte_class(static_cast<unsigned char>(path[p]));
-    std::int32_t next = transitions_[state * classes_ + c];
-    meter.charge(1);
-    if (next == kUnknown) {
-      if (used() > budget_) state = restart(state, meter);
-      next = static_cast<std::int32_t>(successor(state, c, meter));
-      transitions_[state * classes_ + c] = next;
+    const unsigned char byte = static_cast<unsigned char>(path[p]);
+    if (transitions_[state * classes_ + program_.byte_class(byte)] == kUnknown && full()) {
+      state = restart(state, meter);
     }
-    state = static_cast<std::uint32_t>(next);
+    state = next(state, byte, meter);
   }
-  const std::size_t route = at_end(state, meter);
+  const std::size_t route = route_at_end(state, meter);
   return EngineResult{route == kNoRoute ? EngineResult::kNotFound : EngineResult::kFound, route, memory()};
 }
 
@@ -112,8 +122,7 @@ std::uint32_t DfaCache::expand(std::uint32_t state, int next, Meter& meter) {
   return expansion.matched;
 }
 
-std::uint32_t DfaCache::successor(std::uint32_t state, std::size_t c, Meter& meter) {
-  const unsigned char byte = program_.class_byte(c);
+std::uint32_t DfaCache::successor(std::uint32_t state, unsigned char byte, Meter& meter) {
   const std::uint32_t matched = expand(state, byte, meter);
   const std::uint32_t pending = matched != kNoRoute32 ? matched : states_[state].pending;
   next_threads_.clear();
@@ -130,7 +139,7 @@ std::uint32_t DfaCache::successor(std::uint32_t state, std::size_t c, Meter& met
   return intern(next_threads_, pending, meter);
 }
 
-std::size_t DfaCache::at_end(std::uint32_t state, Meter& meter) {
+std::size_t DfaCache::route_at_end(std::uint32_t state, Meter& meter) {
   const std::uint32_t matched = expand(state, -1, meter);
   const std::uint32_t route = matched != kNoRoute32 ? matched : states_[state].pending;
   return route == kNoRoute32 ? kNoRoute : route;
@@ -148,7 +157,7 @@ std::uint32_t DfaCache::intern(const std::vector<std::uint64_t>& threads, std::u
     if (at == 0) {
       states_.push_back(DState{pool_.size(), static_cast<std::uint32_t>(threads.size()), pending, hash});
       pool_.insert(pool_.end(), threads.begin(), threads.end());
-      transitions_.resize(transitions_.size() + classes_, kUnknown);
+      if (keep_transitions_) transitions_.resize(transitions_.size() + classes_, kUnknown);
       slots_[i] = static_cast<std::uint32_t>(states_.size());
       return static_cast<std::uint32_t>(states_.size() - 1);
     }

@@ -20,13 +20,27 @@ struct DfaThread {
 
 class DfaCache {
  public:
-  explicit DfaCache(const Program& program);
+  // `keep_transitions`: remember each state's successors, as a lookup wants;
+  // an exploration that makes each successor once does without them.
+  explicit DfaCache(const Program& program, bool keep_transitions = true);
   DfaCache(const DfaCache&) = delete;
   DfaCache& operator=(const DfaCache&) = delete;
 
   // The route `path` reaches, without values.
   EngineResult run(std::string_view path, Meter& meter);
   std::size_t memory() const;
+
+  // The states one at a time, for an exploration of all of them. A state is
+  // an index, valid until the cache restarts, which these never do.
+  std::uint32_t start(Meter& meter);
+  std::uint32_t next(std::uint32_t state, unsigned char byte, Meter& meter);
+  // The route a path that ends in `state` reaches, or kNoRoute.
+  std::size_t route_at_end(std::uint32_t state, Meter& meter);
+  // No path through `state` reaches a route.
+  bool dead(std::uint32_t state) const { return states_[state].count == 0 && states_[state].pending == kNoState; }
+  std::size_t state_count() const { return states_.size(); }
+  // Whether the states take more than their budget.
+  bool full() const { return used() > budget_; }
 
  private:
   class Expansion;
@@ -44,8 +58,7 @@ class DfaCache {
   };
 
   std::uint32_t expand(std::uint32_t state, int next, Meter& meter);
-  std::uint32_t successor(std::uint32_t state, std::size_t c, Meter& meter);
-  std::size_t at_end(std::uint32_t state, Meter& meter);
+  std::uint32_t successor(std::uint32_t state, unsigned char byte, Meter& meter);
   // The index of the state of `threads` and `pending`, made if new.
   std::uint32_t intern(const std::vector<std::uint64_t>& threads, std::uint32_t pending, Meter& meter);
   void grow_slots();
@@ -57,10 +70,11 @@ class DfaCache {
 
   const Program& program_;
   std::size_t classes_;
+  bool keep_transitions_;
   std::size_t budget_;
   std::vector<DState> states_;
   std::vector<std::uint64_t> pool_;
-  std::vector<std::int32_t> transitions_;  // states_.size() * classes_
+  std::vector<std::int32_t> transitions_;  // states_.size() * classes_, when kept
   std::vector<std::uint32_t> slots_;       // open addressing: a state's index plus one, or 0
   std::uint32_t start_ = kNoState;
   // Scratch of one expansion: by dense id, the stamp of the expansion that

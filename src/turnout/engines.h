@@ -58,10 +58,28 @@ struct EngineResult {
   std::size_t memory = 0;
 };
 
+// What the backtracking search does, as it does it: for a trace of a
+// lookup, which shows why each route it met was passed over.
+class SearchTrace {
+ public:
+  virtual ~SearchTrace() = default;
+  // `state` entered with the rest of the path at `pos`.
+  virtual void entered(const State& state, std::size_t pos) = 0;
+  // A key state's key is not at `pos`.
+  virtual void key_failed(const State& state, std::size_t pos) = 0;
+  // An alternative not taken: its guard fails at `pos`.
+  virtual void alt_passed(const State& state, const Alt& alt, std::size_t pos) = 0;
+  // A value entered at or before `pos` can go on no further: a "/" or the
+  // end of the path is in its way.
+  virtual void value_stopped(const State& state, std::size_t pos) = 0;
+};
+
 // Depth-first search over the program. With `remember`, each (state, offset)
 // is entered at most once, which a bitmap of state_count() * (n + 1) bits
-// keeps; without, it gives up when `meter` says its budget is spent.
-EngineResult backtrack(const Program& program, std::string_view path, bool remember, Captures& captures, Meter& meter);
+// keeps; without, it gives up when `meter` says its budget is spent. A
+// `trace` hears of its steps; without one, they cost nothing.
+EngineResult backtrack(const Program& program, std::string_view path, bool remember, Captures& captures, Meter& meter,
+                       SearchTrace* trace = nullptr);
 
 // Simulation of the program with threads in priority order (Pike): the
 // backtracking's result, in memory that depends on the program alone.

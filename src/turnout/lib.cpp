@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "turnout/first_path.h"
+#include "turnout/pattern_text.h"
 #include "turnout/utf8.h"
 
 namespace turnout {
@@ -111,6 +112,24 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   }
   std::size_t id;
   if (end->has_route()) {
+    // The route's pattern and value are kept for the table's users: a
+    // replacement is otherwise silent. Made before anything changes.
+    Replaced before{end->route(), {}, {}};
+    try {
+      const PatternTokens& old_tokens = tokens_[end->route()];
+      before.pattern = pattern_text(old_tokens);
+      if ((pattern.empty() || before.pattern == pattern_text(tokens)) && values_[end->route()] == value) {
+        before.route = kNoRoute;
+      } else {
+        before.value = values_[end->route()];
+        if (replaced_.size() == replaced_.capacity()) replaced_.reserve(2 * replaced_.size() + 4);
+      }
+    } catch (...) {
+      drop_names(mark);
+      throw;
+    }
+    // Has room: cannot fail.
+    if (before.route != kNoRoute) replaced_.push_back(std::move(before));
     Route& route = routes_[end->route()];
     values_[end->route()] = std::move(value);
     // The empty pattern has no tokens of its own to show; it keeps the old ones.

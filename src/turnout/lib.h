@@ -99,6 +99,14 @@ struct RouteMatch {
   }
 };
 
+// What an insertion replaced: the pattern (written back as text) and the
+// value that route `route` had before.
+struct Replaced {
+  std::size_t route;
+  std::string pattern;
+  std::string value;
+};
+
 // The route table: numbered routes and the tree that finds them.
 class Turnout {
  public:
@@ -121,6 +129,9 @@ class Turnout {
   const std::string& value(std::size_t id) const { return values_[id]; }
   // The tokens of the pattern that last set route `id`.
   const PatternTokens& tokens(std::size_t id) const { return tokens_[id]; }
+  // Every replacement, in the order the insertions made them; an insertion
+  // that changed neither the route's pattern nor its value replaced nothing.
+  const std::vector<Replaced>& replaced() const { return replaced_; }
   const Node& node() const { return node_; }
   std::size_t node_count() const { return node_count_; }
   // The program of the table's lookups, compiled when a lookup first needs a
@@ -166,6 +177,7 @@ class Turnout {
   std::unordered_map<std::string, std::uint32_t> name_places_;
   // Paths that reach a route over literal nodes only, answered without a search.
   StaticIndex static_;
+  std::vector<Replaced> replaced_;
   mutable std::shared_ptr<const Program> program_;
 };
 

@@ -57,3 +57,17 @@ test_that("Ctrl-C stops a long insertion and leaves the router as it was", {
   )
   expect_match(output, "interrupted TRUE 1")
 })
+
+test_that("Ctrl-C stops router_check() and leaves the router as it was", {
+  skip_on_os("windows")
+  skip_if_not_installed("processx")
+  # States that remember which of the last 22 bytes were an "a": millions of
+  # them, seconds of checking.
+  output <- run_and_interrupt(
+    c("r <- create_router()",
+      "router_add_path(r, paste0('/*a', paste0(':p', 1:22, collapse = '')), 'many')",
+      "router_add_path(r, '/**', 'never')"),
+    "router_check(r)"
+  )
+  expect_match(output, "interrupted TRUE 2")
+})
