@@ -25,9 +25,6 @@ bool is_router_tag(SEXP tag) {
          rhost::char_bytes(rhost::string_elt(tag, 0)) == kRouterTag;
 }
 
-// Long insertions and lookups let R act on Ctrl-C now and then.
-const turnout::InterruptCheck kRInterrupt{[](void*) { rhost::check_user_interrupt(); }, nullptr};
-
 // Runs when R collects the handle or exits; it must never raise.
 void finalize_router(SEXP handle) {
   void* address = R_ExternalPtrAddr(handle);
@@ -56,6 +53,8 @@ SEXP alloc_match(IdAt&& id_at, std::size_t count, NameAt&& name_at, ValueAt&& va
 }
 
 }  // namespace
+
+const turnout::InterruptCheck kRInterrupt{[](void*) { rhost::check_user_interrupt(); }, nullptr};
 
 KeptStrings::KeptStrings(KeptStrings&& other) noexcept : strings_(other.strings_), size_(other.size_) {
   other.strings_ = nullptr;
@@ -170,9 +169,8 @@ namespace {
 
 SEXP noted(const void* host) { return static_cast<SEXP>(const_cast<void*>(host)); }
 
-// The router's string for the matched route's id, made and noted in the
-// table if it has none yet; null when there is no room to keep one.
-// SAFETY: may long-jump.
+}  // namespace
+
 SEXP value_string(BrindleRouter& router, const turnout::RouteMatch& match) {
   if (match.host != nullptr) return noted(match.host);
   SEXP kept = router.values().keep(match.id, match.value());
@@ -180,15 +178,16 @@ SEXP value_string(BrindleRouter& router, const turnout::RouteMatch& match) {
   return kept;
 }
 
-// The same for a parameter's name.
-// SAFETY: may long-jump.
-SEXP name_string(BrindleRouter& router, const turnout::RouteMatch& match, const turnout::Param& pair) {
-  const void* host = match.name_pool[pair.name_index].host;
+SEXP name_string(BrindleRouter& router, const turnout::RouteMatch& match, std::size_t name_index,
+                 std::string_view name) {
+  const void* host = match.name_pool[name_index].host;
   if (host != nullptr) return noted(host);
-  SEXP kept = router.names().keep(pair.name_index, pair.name);
-  if (kept != nullptr) router.table().set_name_host(pair.name_index, kept);
+  SEXP kept = router.names().keep(name_index, name);
+  if (kept != nullptr) router.table().set_name_host(name_index, kept);
   return kept;
 }
+
+namespace {
 
 bool all_kept(const FoundRoute& found) {
   if (found.id == nullptr) return false;
@@ -235,7 +234,7 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
     cpp11::unwind_protect([&] {
       found.id = value_string(router, match);
       for (std::size_t i = 0; i < found.count; ++i) {
-        found.names[i] = name_string(router, match, pairs[i]);
+        found.names[i] = name_string(router, match, pairs[i].name_index, pairs[i].name);
         found.set_value(i, pairs[i].value);
       }
     });
@@ -249,7 +248,9 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
   };
   found.made = cpp11::unwind_protect([&] {
     return alloc_match([&] { return or_made(value_string(router, match), match.value()); }, pairs.size(),
-                       [&](std::size_t i) { return or_made(name_string(router, match, pairs[i]), pairs[i].name); },
+                       [&](std::size_t i) {
+                         return or_made(name_string(router, match, pairs[i].name_index, pairs[i].name), pairs[i].name);
+                       },
                        [&](std::size_t i) { return pairs[i].value; });
   });
   return found;

@@ -1,0 +1,265 @@
+#include "url_path.h"
+
+#include <vector>
+
+namespace brindle::url {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The decoded byte of the escape at `at`, or -1 when there is no complete one.
+int escape_at(std::string_view text, std::size_t at) {
+  if (text.size() - at < 3) return -1;
+  const int high = hex_value(text[at + 1]);
+  const int low = hex_value(text[at + 2]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// UTF-8 checked one byte at a time, as escapes are decoded.
+class Utf8Check {
+ public:
+  bool feed(unsigned char byte) {
+    if (pending_ == 0) {
+      if (byte < 0x80) return true;
+      low_ = 0x80;
+      high_ = 0xBF;
+      if (byte >= 0xC2 && byte <= 0xDF) {
+        pending_ = 1;
+      } else if (byte >= 0xE0 && byte <= 0xEF) {
+        pending_ = 2;
+        if (byte == 0xE0) low_ = 0xA0;
+        if (byte == 0xED) high_ = 0x9F;
+      } else if (byte >= 0xF0 && byte <= 0xF4) {
+        pending_ = 3;
+        if (byte == 0xF0) low_ = 0x90;
+        if (byte == 0xF4) high_ = 0x8F;
+      } else {
+        return false;
+      }
+      return true;
+    }
+    if (byte < low_ || byte > high_) return false;
+    low_ = 0x80;
+    high_ = 0xBF;
+    --pending_;
+    return true;
+  }
+  bool complete() const { return pending_ == 0; }
+
+ private:
+  int pending_ = 0;
+  // The range of the next byte: only a sequence's second byte may be narrower.
+  unsigned char low_ = 0x80;
+  unsigned char high_ = 0xBF;
+};
+
+// What the decoded piece since the last separator has been so far.
+enum class Piece : unsigned char { Empty, Dot, DotDot, Other };
+
+Piece after(Piece piece, unsigned char byte) {
+  if (byte != '.') return Piece::Other;
+  switch (piece) {
+    case Piece::Empty: return Piece::Dot;
+    case Piece::Dot: return Piece::DotDot;
+    default: return Piece::Other;
+  }
+}
+
+bool is_dots(Piece piece) { return piece == Piece::Dot || piece == Piece::DotDot; }
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+bool is_sub_delim_or_colon_at(unsigned char c) {
+  switch (c) {
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@': return true;
+    default: return false;
+  }
+}
+
+// 1 for ".", 2 for "..", each dot as it is or as %2E; 0 for any other segment.
+int dots_of(std::string_view segment) {
+  int dots = 0;
+  std::size_t i = 0;
+  while (i < segment.size()) {
+    if (segment[i] == '.') {
+      ++i;
+    } else if (escape_at(segment, i) == '.') {
+      i += 3;
+    } else {
+      return 0;
+    }
+    if (++dots > 2) return 0;
+  }
+  return dots;
+}
+
+void append_escape(std::string& out, unsigned char c) {
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+}  // namespace
+
+const char* problem_text(PathProblem problem) {
+  switch (problem) {
+    case PathProblem::None: return "";
+    case PathProblem::NotAbsolute: return "the path does not begin with \"/\"";
+    case PathProblem::ControlByte: return "the path holds a control character";
+    case PathProblem::BadEscape: return "the path holds a bad percent-escape";
+    case PathProblem::EncodedNul: return "the path holds an encoded NUL (%00)";
+    case PathProblem::NotUtf8: return "the path does not decode to UTF-8";
+    case PathProblem::DotSegment: return "the path holds a \".\" or \"..\" segment";
+  }
+  return "";
+}
+
+PathProblem check_path(std::string_view path) {
+  if (path.empty() || path[0] != '/') return PathProblem::NotAbsolute;
+  Utf8Check utf8;
+  Piece piece = Piece::Empty;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    auto byte = static_cast<unsigned char>(path[i]);
+    if (byte < 0x20 || byte == 0x7F) return PathProblem::ControlByte;
+    if (byte == '%') {
+      const int decoded = escape_at(path, i);
+      if (decoded < 0) return PathProblem::BadEscape;
+      if (decoded == 0) return PathProblem::EncodedNul;
+      byte = static_cast<unsigned char>(decoded);
+      i += 3;
+    } else {
+      ++i;
+    }
+    if (!utf8.feed(byte)) return PathProblem::NotUtf8;
+    if (byte == '/' || byte == '\\') {
+      if (is_dots(piece)) return PathProblem::DotSegment;
+      piece = Piece::Empty;
+    } else {
+      piece = after(piece, byte);
+    }
+  }
+  if (!utf8.complete()) return PathProblem::NotUtf8;
+  if (is_dots(piece)) return PathProblem::DotSegment;
+  return PathProblem::None;
+}
+
+bool is_dot_segment(std::string_view segment) { return dots_of(segment) > 0; }
+
+bool has_dot_segment(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (is_dot_segment(path.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string remove_dot_segments(std::string_view path) {
+  // The segments after the leading "/", each kept or dropped in turn; a path
+  // whose last segment is a dot segment ends with "/".
+  std::vector<std::string_view> kept;
+  bool trailing_slash = false;
+  std::size_t start = path.empty() || path[0] != '/' ? 0 : 1;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view segment = path.substr(start, end - start);
+    const bool last = end == path.size();
+    const int dots = dots_of(segment);
+    if (dots > 0) {
+      if (dots == 2 && !kept.empty()) kept.pop_back();
+      trailing_slash = last;
+    } else {
+      kept.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string out = "/";
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) out += '/';
+    out += kept[i];
+  }
+  if (trailing_slash && !kept.empty()) out += '/';
+  return out;
+}
+
+void append_decoded(std::string& out, std::string_view raw) {
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const std::size_t escape = raw.find('%', i);
+    if (escape == std::string_view::npos) break;
+    out.append(raw.data() + i, escape - i);
+    const int decoded = escape_at(raw, escape);
+    if (decoded < 0) {
+      out += '%';
+      i = escape + 1;
+    } else {
+      out += static_cast<char>(decoded);
+      i = escape + 3;
+    }
+  }
+  out.append(raw.data() + i, raw.size() - i);
+}
+
+void append_encoded(std::string& out, std::string_view value, bool keep_slash, int also) {
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool stays = (is_unreserved(c) || is_sub_delim_or_colon_at(c) || (c == '/' && keep_slash)) &&
+                       (static_cast<int>(c) != also || c == '/');
+    if (stays) {
+      out += ch;
+    } else {
+      append_escape(out, c);
+    }
+  }
+}
+
+void append_location(std::string& out, std::string_view path) {
+  for (char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+      case '<':
+      case '>':
+      case '\\':
+      case '^':
+      case '`':
+      case '{':
+      case '|':
+      case '}': append_escape(out, c); break;
+      default:
+        if (c <= 0x20 || c >= 0x7F) {
+          append_escape(out, c);
+        } else {
+          out += ch;
+        }
+    }
+  }
+}
+
+}  // namespace brindle::url
