@@ -35,7 +35,8 @@ url_value <- function(value, key) {
     if (!is.finite(value)) stop(sprintf("the value for `%s` must be a finite number", key), call. = FALSE)
     return(format(value, scientific = FALSE, digits = 15L, trim = TRUE))
   }
-  value <- enc2utf8(value)
+  # Only latin1 is translated: other bytes are taken to be UTF-8, as R takes them.
+  if (Encoding(value) == "latin1") value <- enc2utf8(value)
   if (!validUTF8(value)) stop(sprintf("the value for `%s` is not valid UTF-8", key), call. = FALSE)
   value
 }
