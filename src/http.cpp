@@ -15,14 +15,10 @@
 #include "rhost/convert.h"
 #include "rhost/guard.h"
 #include "router.h"
+#include "turnout/pattern_text.h"
 #include "turnout/small_vector.h"
 #include "turnout/utf8.h"
 #include "url_path.h"
-
-#if __has_include("turnout/pattern_text.h")
-#include "turnout/pattern_text.h"
-#define BRINDLE_HAS_PATTERN_TEXT 1
-#endif
 
 namespace brindle {
 namespace {
@@ -72,13 +68,7 @@ std::string quoted(std::string_view text) {
 }
 
 std::string route_pattern(const turnout::Turnout& table, std::size_t route) {
-#ifdef BRINDLE_HAS_PATTERN_TEXT
   return turnout::pattern_text(table.tokens(route));
-#else
-  (void)table;
-  (void)route;
-  return {};
-#endif
 }
 
 std::string_view text_arg(SEXP value, const char* message) {
@@ -299,9 +289,7 @@ SEXP route_answer(BrindleRouter& router, const turnout::RouteMatch& match, int s
     SET_VECTOR_ELT(out, kId, id);
     SEXP kept = value_string(router, match);
     SET_STRING_ELT(id, 0, kept != nullptr ? kept : rhost::alloc_char(match.value()));
-#ifdef BRINDLE_HAS_PATTERN_TEXT
     SET_VECTOR_ELT(out, kPattern, rhost::alloc_string(pattern));
-#endif
     const auto count = static_cast<R_xlen_t>(values.size());
     SEXP params = Rf_allocVector(VECSXP, count);
     SET_VECTOR_ELT(out, kParams, params);
