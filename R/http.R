@@ -16,7 +16,10 @@
 #'    piece of it between two slashes or backslashes, encoded or not, is or
 #'    decodes to \code{.} or \code{..} (\code{/../}, \code{/\%2e\%2e/}, and
 #'    also \code{a\%2F..\%2Fb}, so that a value cannot carry a \code{..} to a
-#'    handler that joins it to a directory). `error` says which.
+#'    handler that joins it to a directory). Likewise when the route found
+#'    would give a value that is \code{.} or \code{..}, or holds one between
+#'    slashes: \code{/:name.zip} takes \code{..} from \code{/...zip}.
+#'    `error` says which.
 #' 2. **200** when the method's router finds the path. HEAD uses the GET
 #'    router when `routers` has no HEAD router.
 #' 3. **301** (GET, HEAD) or **308** (other methods, which it makes keep
@@ -144,7 +147,8 @@ route_request <- function(routers, method, path, dot_segments = "reject", traili
 #' An error says why there is no path: no route has the id; no route with
 #' the id takes the names given (with, for each, the name it lacks or does
 #' not have); or the path does not route back, because [route_request()]
-#' would refuse it (a value that makes a \code{.} or \code{..} segment) or
+#' would refuse it (a value that is or makes a \code{.} or \code{..}
+#' segment) or
 #' another route takes it first (\code{/users/new}, added before, for
 #' \code{/users/:id} with `id = "new"`). The check routes the path as
 #' `route_request(list(GET = router), "GET", path)` does.

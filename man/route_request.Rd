@@ -72,7 +72,10 @@ two hex digits (\code{\%ZZ}, \code{\%4}); it decodes to a NUL
 piece of it between two slashes or backslashes, encoded or not, is or
 decodes to \code{.} or \code{..} (\code{/../}, \code{/\%2e\%2e/}, and
 also \code{a\%2F..\%2Fb}, so that a value cannot carry a \code{..} to a
-handler that joins it to a directory). \code{error} says which.
+handler that joins it to a directory). Likewise when the route found
+would give a value that is \code{.} or \code{..}, or holds one between
+slashes: \code{/:name.zip} takes \code{..} from \code{/...zip}.
+\code{error} says which.
 \item \strong{200} when the method's router finds the path. HEAD uses the GET
 router when \code{routers} has no HEAD router.
 \item \strong{301} (GET, HEAD) or \strong{308} (other methods, which it makes keep

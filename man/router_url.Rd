@@ -54,7 +54,8 @@ copied as it stands.
 An error says why there is no path: no route has the id; no route with
 the id takes the names given (with, for each, the name it lacks or does
 not have); or the path does not route back, because \code{\link[=route_request]{route_request()}}
-would refuse it (a value that makes a \code{.} or \code{..} segment) or
+would refuse it (a value that is or makes a \code{.} or \code{..}
+segment) or
 another route takes it first (\code{/users/new}, added before, for
 \code{/users/:id} with \code{id = "new"}). The check routes the path as
 \code{route_request(list(GET = router), "GET", path)} does.

@@ -278,6 +278,11 @@ SEXP route_answer(BrindleRouter& router, const turnout::RouteMatch& match, int s
     return url::has_escape(value.raw) ? std::string_view(decoded_values).substr(value.decoded_at, value.decoded_size)
                                       : value.raw;
   };
+  // The path has no dot segment, but a parameter inside a segment can still
+  // take "." or ".." from it ("/:name.zip" and "/...zip").
+  for (const Value& value : values) {
+    if (url::has_dot_piece(text_of(value))) return bad_request(url::PathProblem::DotValue);
+  }
 
   SEXP field_names = answer_names.get();
   SEXP status_sexp = status_value(status);
@@ -497,6 +502,10 @@ void check_round_trip(BrindleRouter& router, std::size_t route, const std::vecto
     decoded.clear();
     const bool has = k < match.captured.size() && match.captured[k].has_value();
     if (has) url::append_decoded(decoded, *match.captured[k]);
+    if (has && url::has_dot_piece(decoded)) {
+      fail(made + ", which route_request() answers with 400: the value of `" + std::string(name) + "` would be " +
+           quoted(decoded));
+    }
     if (!has || decoded != wanted) {
       fail(made + ", from which route_request() reads `" + std::string(name) + "` as " +
            (has ? quoted(decoded) : std::string("no text")) + " instead");

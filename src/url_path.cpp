@@ -132,6 +132,7 @@ const char* problem_text(PathProblem problem) {
     case PathProblem::EncodedNul: return "the path holds an encoded NUL (%00)";
     case PathProblem::NotUtf8: return "the path does not decode to UTF-8";
     case PathProblem::DotSegment: return "the path holds a \".\" or \"..\" segment";
+    case PathProblem::DotValue: return "a value in the path is \".\" or \"..\", or holds one between slashes";
   }
   return "";
 }
@@ -164,6 +165,20 @@ PathProblem check_path(std::string_view path) {
   if (!utf8.complete()) return PathProblem::NotUtf8;
   if (is_dots(piece)) return PathProblem::DotSegment;
   return PathProblem::None;
+}
+
+bool has_dot_piece(std::string_view text) {
+  if (text.find('.') == std::string_view::npos) return false;
+  Piece piece = Piece::Empty;
+  for (char c : text) {
+    if (c == '/' || c == '\\') {
+      if (is_dots(piece)) return true;
+      piece = Piece::Empty;
+    } else {
+      piece = after(piece, static_cast<unsigned char>(c));
+    }
+  }
+  return is_dots(piece);
 }
 
 bool is_dot_segment(std::string_view segment) { return dots_of(segment) > 0; }

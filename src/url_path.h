@@ -11,7 +11,17 @@
 namespace brindle::url {
 
 // Why a path cannot be served (an HTTP 400), or None.
-enum class PathProblem : unsigned char { None, NotAbsolute, ControlByte, BadEscape, EncodedNul, NotUtf8, DotSegment };
+enum class PathProblem : unsigned char {
+  None,
+  NotAbsolute,
+  ControlByte,
+  BadEscape,
+  EncodedNul,
+  NotUtf8,
+  DotSegment,
+  // A route's value that is "." or "..", or holds one between slashes.
+  DotValue
+};
 
 // The problem in a few words, for a client or a log.
 const char* problem_text(PathProblem problem);
@@ -22,6 +32,10 @@ const char* problem_text(PathProblem problem);
 // "." or "..". An encoded slash counts, so that a value cannot smuggle a dot
 // segment past a handler that joins it to a directory.
 PathProblem check_path(std::string_view path);
+
+// Whether a decoded text has "." or ".." as a piece between slashes or
+// backslashes, or as the whole of it.
+bool has_dot_piece(std::string_view text);
 
 // Whether a segment is "." or "..", each dot written as it is or as %2E.
 bool is_dot_segment(std::string_view segment);

@@ -35,6 +35,7 @@ expect_answers <- function(routers, requests, ...) {
 escape <- "the path holds a bad percent-escape"
 dots <- "the path holds a \".\" or \"..\" segment"
 not_utf8 <- "the path does not decode to UTF-8"
+dot_value <- "a value in the path is \".\" or \"..\", or holds one between slashes"
 
 test_that("each request gets its status, route, decoded values, Allow and Location", {
   expect_answers(shelf_routers(), list(
@@ -85,8 +86,10 @@ test_that("each request gets its status, route, decoded values, Allow and Locati
     request("GET", "books", bad("the path does not begin with \"/\"")),
     request("GET", "", bad("the path does not begin with \"/\"")),
     request("OPTIONS", "/files/%ZZ", bad(escape)),
-    # Dots inside a segment are text.
+    # Dots inside a segment are text, unless a value is made of them.
     request("GET", "/files/.../a..b/.x", found("get_file", "/files/*", list(`*1` = ".../a..b/.x"))),
+    request("GET", "/...example", bad(dot_value)),
+    request("GET", "/%2e.example", bad(dot_value)),
     # Never a location that a browser reads as another server.
     request("GET", "/good.example/", answer(301L, location = "/good.example")),
     request("GET", "//evil.example/", answer(404L)),
@@ -165,6 +168,7 @@ random_path <- function() {
   if (runif(1) < 0.7) path <- paste0("/", path)
   # Near the routes, where redirects and 405s are.
   if (runif(1) < 0.3) path <- paste0(sample(c("/books", "/books/7", "/files/", "/authors/x/books"), 1), path)
+  if (runif(1) < 0.3) path <- paste0(path, sample(c("/", ".example", ".example/"), 1))
   if (runif(1) < 0.02) path <- paste0(path, strrep(sample(c("a", "%41", "/", "%C3%A9", ".."), 1), sample(1e3:2e4, 1)))
   path
 }

@@ -58,6 +58,9 @@ test_that("a value the route cannot take, or an id no route has, is an error tha
     list(quote(router_url(r, "file", list(`*1` = "a/../b"))), paste(
       "the values make the path \"/files/a/../b\" for route \"/files/*\", which route_request() answers",
       "with 400: the path holds a \".\" or \"..\" segment")),
+    list(quote(router_url(r, "named", list(name = ".", ext = "x"))), paste(
+      "the values make the path \"/%2E.x\" for route \"/:name.:ext\", which route_request() answers",
+      "with 400: the value of `name` would be \".\"")),
     # Another route comes first for this path.
     list(quote(router_url(r, "user", list(id = "new"))), paste(
       "the values make the path \"/users/new\" for route \"/users/:id\", which reaches route \"/users/new\"",
