@@ -17,7 +17,6 @@
 #include "router.h"
 #include "turnout/pattern_text.h"
 #include "turnout/small_vector.h"
-#include "turnout/utf8.h"
 #include "url_path.h"
 
 namespace brindle {
@@ -247,8 +246,20 @@ std::string decoded_values;
 
 // The answer of a route found for the request.
 // SAFETY: may throw cpp11::unwind_exception.
-SEXP route_answer(BrindleRouter& router, const turnout::RouteMatch& match, int status, const Methods* methods = nullptr,
-                  const Allowed* allowed = nullptr) {
+// Whether a value of `path` begins or ends inside an escape, which a pattern
+// whose text after a parameter begins with a hex digit can make it do. Every
+// "%" of a checked path begins an escape.
+bool cuts_escape(std::string_view path, std::string_view value) {
+  const auto at = static_cast<std::size_t>(value.data() - path.data());
+  const std::size_t end = at + value.size();
+  const auto escape_before = [&](std::size_t offset) {
+    return (offset >= 1 && path[offset - 1] == '%') || (offset >= 2 && path[offset - 2] == '%');
+  };
+  return escape_before(at) || escape_before(end);
+}
+
+SEXP route_answer(BrindleRouter& router, const turnout::RouteMatch& match, std::string_view path, int status,
+                  const Methods* methods = nullptr, const Allowed* allowed = nullptr) {
   // A value cut inside a character (possible only where a pattern's
   // parameter stands right before another) is not UTF-8 either.
   const std::size_t captured = std::min(match.name_count, match.captured.size());
@@ -258,8 +269,12 @@ SEXP route_answer(BrindleRouter& router, const turnout::RouteMatch& match, int s
   turnout::SmallVector<std::uint32_t, 8> names;
   turnout::SmallVector<Value, 8> values;
   decoded_values.clear();
-  bool valid = true;
+  url::PathProblem problem = url::PathProblem::None;
   match.each_param([&](std::uint32_t place, const turnout::NameSpan&, std::string_view raw) {
+    if (cuts_escape(path, raw)) {
+      problem = url::PathProblem::BadEscape;
+      return false;
+    }
     Value value{raw, 0, 0};
     if (url::has_escape(raw)) {
       value.decoded_at = decoded_values.size();
@@ -267,13 +282,15 @@ SEXP route_answer(BrindleRouter& router, const turnout::RouteMatch& match, int s
       value.decoded_size = decoded_values.size() - value.decoded_at;
       // The path as a whole decodes to UTF-8, but a value may end inside an
       // encoded character that the pattern's text completes.
-      valid = turnout::is_valid_utf8(std::string_view(decoded_values).substr(value.decoded_at));
+      if (url::cuts_character(std::string_view(decoded_values).substr(value.decoded_at))) {
+        problem = url::PathProblem::NotUtf8;
+      }
     }
     names.push_back(place);
     values.push_back(value);
-    return valid;
+    return problem == url::PathProblem::None;
   });
-  if (!valid) return bad_request(url::PathProblem::NotUtf8);
+  if (problem != url::PathProblem::None) return bad_request(problem);
   const auto text_of = [&](const Value& value) {
     return url::has_escape(value.raw) ? std::string_view(decoded_values).substr(value.decoded_at, value.decoded_size)
                                       : value.raw;
@@ -361,9 +378,9 @@ SEXP route_request(RValue routers_arg, RValue method_arg, RValue path_arg, RValu
     const BrindleRouter::Use use(router, false);
     turnout::RouteMatch match;
     if (router.table().find(path, match, kRInterrupt)) {
-      if (!options) return route_answer(router, match, 200);
+      if (!options) return route_answer(router, match, path, 200);
       const Allowed allowed = allowed_for(methods, path);
-      return route_answer(router, match, 200, &methods, &allowed);
+      return route_answer(router, match, path, 200, &methods, &allowed);
     }
   }
 

@@ -7,19 +7,24 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// The value of each byte as a hex digit, or -1.
+struct HexDigits {
+  signed char value[256] = {};
+  constexpr HexDigits() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<signed char>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<signed char>(c - 'a' + 10);
+  }
+};
+constexpr HexDigits kHexDigits;
 
 // The decoded byte of the escape at `at`, or -1 when there is no complete one.
-int escape_at(std::string_view text, std::size_t at) {
+inline int escape_at(std::string_view text, std::size_t at) {
   if (text.size() - at < 3) return -1;
-  const int high = hex_value(text[at + 1]);
-  const int low = hex_value(text[at + 2]);
-  return high < 0 || low < 0 ? -1 : high * 16 + low;
+  const int high = kHexDigits.value[static_cast<unsigned char>(text[at + 1])];
+  const int low = kHexDigits.value[static_cast<unsigned char>(text[at + 2])];
+  return (high | low) < 0 ? -1 : high * 16 + low;
 }
 
 // UTF-8 checked one byte at a time, as escapes are decoded.
@@ -73,6 +78,17 @@ Piece after(Piece piece, unsigned char byte) {
 }
 
 bool is_dots(Piece piece) { return piece == Piece::Dot || piece == Piece::DotDot; }
+
+// Bytes that ask for no check of their own: printable ASCII other than "%",
+// ".", "/" and "\". Most of a path is made of them, so they are skipped in
+// runs.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '%' && c != '.' && c != '/' && c != '\\';
+  }
+};
+constexpr PlainBytes kPlainBytes;
 
 bool is_unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -142,7 +158,14 @@ PathProblem check_path(std::string_view path) {
   Utf8Check utf8;
   Piece piece = Piece::Empty;
   std::size_t i = 0;
-  while (i < path.size()) {
+  const std::size_t size = path.size();
+  while (i < size) {
+    if (utf8.complete()) {
+      const std::size_t run = i;
+      while (i < size && kPlainBytes.plain[static_cast<unsigned char>(path[i])]) ++i;
+      if (i != run) piece = Piece::Other;
+      if (i == size) break;
+    }
     auto byte = static_cast<unsigned char>(path[i]);
     if (byte < 0x20 || byte == 0x7F) return PathProblem::ControlByte;
     if (byte == '%') {
@@ -223,22 +246,34 @@ std::string remove_dot_segments(std::string_view path) {
   return out;
 }
 
+bool cuts_character(std::string_view text) {
+  const auto continues = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  if (text.empty()) return false;
+  if (continues(0)) return true;
+  // The last character's first byte is at most three bytes back.
+  std::size_t lead = text.size() - 1;
+  while (lead > 0 && text.size() - lead < 4 && continues(lead)) --lead;
+  const auto first = static_cast<unsigned char>(text[lead]);
+  const std::size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+  return lead + length != text.size();
+}
+
 void append_decoded(std::string& out, std::string_view raw) {
+  // Decoding only shortens: written in place into room for the whole.
+  const std::size_t start = out.size();
+  out.resize(start + raw.size());
+  char* to = out.data() + start;
   std::size_t i = 0;
   while (i < raw.size()) {
-    const std::size_t escape = raw.find('%', i);
-    if (escape == std::string_view::npos) break;
-    out.append(raw.data() + i, escape - i);
-    const int decoded = escape_at(raw, escape);
+    const int decoded = raw[i] == '%' ? escape_at(raw, i) : -1;
     if (decoded < 0) {
-      out += '%';
-      i = escape + 1;
+      *to++ = raw[i++];
     } else {
-      out += static_cast<char>(decoded);
-      i = escape + 3;
+      *to++ = static_cast<char>(decoded);
+      i += 3;
     }
   }
-  out.append(raw.data() + i, raw.size() - i);
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 void append_encoded(std::string& out, std::string_view value, bool keep_slash, int also) {

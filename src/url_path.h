@@ -47,6 +47,11 @@ std::string remove_dot_segments(std::string_view path);
 // Whether `text` holds an escape at all.
 inline bool has_escape(std::string_view text) { return text.find('%') != std::string_view::npos; }
 
+// Whether a piece of UTF-8 text begins or ends inside a character. A piece
+// of a path that check_path passed, cut where no escape is, decodes to UTF-8
+// unless it does.
+bool cuts_character(std::string_view text);
+
 // Appends `raw` decoded; its escapes must be complete (check_path).
 void append_decoded(std::string& out, std::string_view raw);
 

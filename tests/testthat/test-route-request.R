@@ -3,7 +3,10 @@
 shelf_routers <- function(...) {
   routes <- list(
     GET = c("/books" = "list_books", "/books/:id" = "get_book", "/files/*" = "get_file",
-            "/authors/:author/books" = "author_books", "/*.example" = "site"),
+            "/authors/:author/books" = "author_books", "/*.example" = "site",
+            # Text after a parameter that can end it inside an escape, or
+            # inside an encoded character.
+            "/hex/:a\\2F" = "hex", "/utf/:a\\%A9" = "utf"),
     POST = c("/books" = "add_book"),
     DELETE = c("/books/:id" = "delete_book"),
     ...
@@ -74,6 +77,9 @@ test_that("each request gets its status, route, decoded values, Allow and Locati
     request("GET", "/books/%C3%28", bad(not_utf8)),
     request("GET", "/books/%C3", bad(not_utf8)),
     request("GET", "/books/%ED%A0%80", bad(not_utf8)),
+    request("GET", "/hex/x%2F", bad(escape)),
+    request("GET", "/hex/x2F", found("hex", "/hex/:a\\2F", list(a = "x"))),
+    request("GET", "/utf/x%C3%A9", bad(not_utf8)),
     request("GET", paste0("/books/", bytes(0xe9)), bad(not_utf8)),
     request("GET", "/files/../etc/passwd", bad(dots)),
     request("GET", "/files/%2e%2e/etc/passwd", bad(dots)),
