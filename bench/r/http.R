@@ -35,11 +35,8 @@ files <- create_router()
 router_add_path(files, "/files/*", "file")
 long_routers <- list(GET = files)
 units <- c(plain = "abcdefgh/", escaped = "%C3%A9%E2%82%AC%20%2F")
-# A path of about `bytes` bytes, cut where no escape is left incomplete.
-long_path <- function(unit, bytes) {
-  path <- substr(paste0("/files/", strrep(unit, ceiling(bytes / nchar(unit)))), 1, bytes)
-  sub("%[0-9A-F]?$", "", path)
-}
+# A path of whole units, at most `bytes` bytes long.
+long_path <- function(unit, bytes) paste0("/files/", strrep(unit, (bytes - 7) %/% nchar(unit)))
 long <- list()
 for (unit in names(units)) {
   for (bytes in c(8192, 65536)) {
