@@ -18,10 +18,9 @@
 #'
 #' Printing never fails for a router: a handle with no router behind it
 #' (restored from a file, or sent to another R process; see
-#' [create_router()]) prints two lines that say so, and a router whose text
+#' [create_router()]) prints two lines that say so, and a tree whose drawing
 #' would be too long for one R string (a table some twenty thousand
-#' parameters deep) prints its count of routes and says that they cannot be
-#' listed.
+#' parameters deep) is not drawn: a line says so.
 #'
 #' @param x A router made by [create_router()].
 #' @param n How many routes to show at most.
@@ -66,23 +65,29 @@ format.BrindleRouter <- function(x, n = 20L, tree = FALSE, ...) {
   }
   count <- count_paths(x)
   summary <- sprintf("<BrindleRouter> %d route%s", count, if (count == 1L) "" else "s")
-  text <- tryCatch(format_router(x), error = function(e) NULL)
-  if (is.null(text)) {
-    return(c(summary, "# too large to list: its text would not fit in one R string"))
-  }
-  header <- header_line(text)
-  routes <- route_table(header, limit = n)
+  routes <- route_list(x, n)
   lines <- c(summary, route_lines(routes))
-  if (routes$total > length(routes$route)) {
-    rest <- routes$total - length(routes$route)
+  if (count > nrow(routes)) {
+    rest <- count - nrow(routes)
     lines <- c(lines, sprintf("# ... and %d more route%s: as.data.frame() lists them all", rest, if (rest == 1L) "" else "s"))
   }
   if (tree) {
-    text <- `Encoding<-`(text, "bytes")
-    drawing <- substr(text, nchar(header, "bytes") + 2L, nchar(text, "bytes") - 3L)
-    lines <- c(lines, "", `Encoding<-`(strsplit(drawing, "\n", fixed = TRUE, useBytes = TRUE)[[1]], "UTF-8"))
+    lines <- c(lines, "", tree_drawing(x))
   }
   lines
+}
+
+# The drawing of the route tree: the lines of format_router()'s text after
+# the first, which lists the routes, without the closing " }".
+tree_drawing <- function(x) {
+  text <- tryCatch(format_router(x), error = function(e) NULL)
+  if (is.null(text)) {
+    return("# too large to draw: the tree's text would not fit in one R string")
+  }
+  text <- `Encoding<-`(text, "bytes")
+  start <- regexpr("\n", text, fixed = TRUE, useBytes = TRUE)
+  drawing <- substr(text, start + 1L, nchar(text, "bytes") - 3L)
+  `Encoding<-`(strsplit(drawing, "\n", fixed = TRUE, useBytes = TRUE)[[1]], "UTF-8")
 }
 
 restored_lines <- c(

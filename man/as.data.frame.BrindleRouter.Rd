@@ -35,15 +35,13 @@ gives a router with the same routes. A pattern is the one that last set
 its route: after \code{/users/:id} and then \code{/users/:name}, the listing shows
 \code{/users/:name}.
 
-The list is read from \code{\link[=format_router]{format_router()}}'s text, which keeps no bytes
-that are not UTF-8 in ids: there each such byte sequence comes back as
-the character U+FFFD. Patterns and names come back byte for byte.
-Reading takes time in proportion to the number of routes, a few seconds
-for a hundred thousand; printing reads only the routes it shows. A
-router whose text would
-be larger than R's limit for one string (a table about twenty thousand
-parameters deep) cannot be listed, and neither can a handle with no router
-behind it (see \code{\link[=create_router]{create_router()}}): both are errors.
+The list is read straight from the router's table: patterns, ids and
+names come back byte for byte, marked as UTF-8 where they are valid
+UTF-8. Listing takes time in proportion to the number of routes, a
+fraction of a second for a hundred thousand, and lets R act on Ctrl-C
+meanwhile; printing lists only the routes it shows. A handle with no
+router behind it (see \code{\link[=create_router]{create_router()}}) cannot be listed: that is an
+error.
 }
 \examples{
 r <- create_router()

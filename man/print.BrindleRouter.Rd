@@ -42,10 +42,9 @@ node where a route ends; the number is the one the listing shows.
 
 Printing never fails for a router: a handle with no router behind it
 (restored from a file, or sent to another R process; see
-\code{\link[=create_router]{create_router()}}) prints two lines that say so, and a router whose text
+\code{\link[=create_router]{create_router()}}) prints two lines that say so, and a tree whose drawing
 would be too long for one R string (a table some twenty thousand
-parameters deep) prints its count of routes and says that they cannot be
-listed.
+parameters deep) is not drawn: a line says so.
 }
 \examples{
 r <- create_router()

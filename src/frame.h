@@ -2,7 +2,8 @@
 // runs the body, converts the result, and turns every failure into an R error
 // raised only after the C++ objects of the call are gone. Argument and result
 // conversions, and the type texts of the metadata, all follow from the body's
-// C++ signature.
+// C++ signature: the frame converts the plain types below, and each routine's
+// own types bring their conversions (ArgTraits, ResultTraits) beside them.
 #ifndef BRINDLE_FRAME_H
 #define BRINDLE_FRAME_H
 
@@ -16,13 +17,11 @@
 #include <variant>
 
 #include "metadata.h"
-#include "metadata_list.h"
 #include "rhost/build.h"
 #include "rhost/convert.h"
 #include "rhost/error.h"
 #include "rhost/guard.h"
 #include "rhost/r.h"
-#include "router.h"
 
 namespace brindle {
 
@@ -30,14 +29,6 @@ namespace brindle {
 // conversion gives, `pass` what the body receives.
 template <typename T>
 struct ArgTraits;
-
-template <>
-struct ArgTraits<BrindleRouter&> {
-  static constexpr std::string_view type_text = "BrindleRouter&";
-  using Held = BrindleRouter*;
-  static rhost::Conversion<Held> convert(SEXP value) { return as_router(value); }
-  static BrindleRouter& pass(Held held) { return *held; }
-};
 
 template <>
 struct ArgTraits<std::string_view> {
@@ -82,34 +73,15 @@ struct ResultTraits<int> {
   static SEXP to_r(int value) { return rhost::make_int(value); }
 };
 
-// Made after the C++ objects of the call are gone, so with no unwind
-// protection: a lookup's answer is the hot path of the package. To R it is
-// any R value, as a SEXP is.
-template <>
-struct ResultTraits<FoundRoute> {
-  static constexpr std::string_view type_text = "SEXP";
-  static constexpr bool made_after = true;
-  static SEXP to_r(const FoundRoute& value) { return found_route_to_r(value); }
-};
-
-// Whether a result of type T becomes an R value only after the guarded work.
+// A result type whose trait says `made_after` becomes an R value only after
+// the guarded work, with no unwind protection, when every C++ object of the
+// call is gone: it must carry every R value it needs, kept by others, and
+// have no destructor, since an R error may jump over it.
 template <typename T, typename = void>
 struct MadeAfter : std::false_type {};
 template <typename T>
 struct MadeAfter<T, std::void_t<decltype(ResultTraits<T>::made_after)>>
     : std::bool_constant<ResultTraits<T>::made_after> {};
-
-template <>
-struct ResultTraits<BrindleRouter> {
-  static constexpr std::string_view type_text = "BrindleRouter";
-  static SEXP to_r(BrindleRouter&& value) { return make_router_handle(std::move(value)); }
-};
-
-template <>
-struct ResultTraits<PackageMetadata> {
-  static constexpr std::string_view type_text = "PackageMetadata";
-  static SEXP to_r(const PackageMetadata& value) { return metadata_to_list(value); }
-};
 
 template <typename T>
 using SexpFor = SEXP;

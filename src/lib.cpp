@@ -5,6 +5,7 @@
 
 #include "frame.h"
 #include "metadata.h"
+#include "metadata_list.h"
 #include "path_params.h"
 #include "router.h"
 

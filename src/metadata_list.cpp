@@ -1,6 +1,7 @@
 #include "metadata_list.h"
 
 #include "rhost/build.h"
+#include "rhost/kept.h"
 
 namespace brindle {
 namespace {

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "rhost/build.h"
+#include "rhost/kept.h"
 #include "turnout/parser.h"
 #include "turnout/small_vector.h"
 #include "turnout/utf8.h"

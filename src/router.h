@@ -2,39 +2,16 @@
 #define BRINDLE_ROUTER_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "rhost/convert.h"
+#include "frame.h"
+#include "rhost/kept.h"
 #include "rhost/r.h"
 #include "turnout/lib.h"
 
 namespace brindle {
-
-// R strings of the table's texts, made on a route's first lookup and kept
-// from collection here, one slot per route or pooled name, for the router's
-// lifetime. The table notes each one beside its text and forgets it when
-// the text changes, so later lookups take it from there.
-class KeptStrings {
- public:
-  KeptStrings() = default;
-  KeptStrings(KeptStrings&& other) noexcept;
-  KeptStrings& operator=(KeptStrings&&) = delete;
-  ~KeptStrings();
-
-  // A new string for `text`, kept in `slot`; null, and nothing made, when
-  // there is no room for it.
-  // SAFETY: may long-jump.
-  SEXP keep(std::size_t slot, std::string_view text);
-  // Room for `size` slots.
-  // SAFETY: may throw cpp11::unwind_exception.
-  void reserve(std::size_t size);
-
- private:
-  // A character vector that keeps the strings; null until first needed.
-  SEXP strings_ = nullptr;
-  std::size_t size_ = 0;
-};
 
 // One route table whose route values are handler ids. R holds it through a
 // router handle: an external pointer tagged "brindle::BrindleRouter".
@@ -48,17 +25,21 @@ class BrindleRouter {
   const turnout::Turnout& table() const { return table_; }
 
   // R strings of route values, by route number, and of parameter names, by
-  // position in the table's name pool.
-  KeptStrings& values() { return values_; }
-  KeptStrings& names() { return names_; }
+  // position in the table's name pool. Each is noted in the table's host
+  // slot of its text (as_slot), and the slot is emptied when the text changes.
+  rhost::KeptStrings& values() { return values_; }
+  rhost::KeptStrings& names() { return names_; }
   // Makes room for the strings of one more route before it is inserted.
   // SAFETY: may throw cpp11::unwind_exception.
   void reserve_strings(std::string_view pattern);
 
-  // R code can run inside a long lookup or insertion, when it lets R check
-  // for Ctrl-C: R's event handlers run there too. Such code may read the
-  // router while a lookup runs, but may not change it then (the lookup holds
-  // pointers into the tree), nor use it at all while an insertion runs. A
+  static turnout::HostSlot as_slot(SEXP string) { return string; }
+  static SEXP noted(turnout::HostSlot slot) { return static_cast<SEXP>(const_cast<void*>(slot)); }
+
+  // R code can run inside a long call on a router, when it lets R check for
+  // Ctrl-C: R's event handlers run there too. Such code may read the router
+  // while a routine reads it, but may not change it then (a lookup holds
+  // pointers into the tree), nor use it at all while a routine changes it. A
   // Use marks the router for the length of one routine; a use that would
   // conflict throws a rhost::UserError instead.
   class Use {
@@ -77,8 +58,8 @@ class BrindleRouter {
   turnout::Turnout table_;
   int readers_ = 0;
   bool writer_ = false;
-  KeptStrings values_;
-  KeptStrings names_;
+  rhost::KeptStrings values_;
+  rhost::KeptStrings names_;
 };
 
 // The router that a router handle owns.
@@ -91,15 +72,18 @@ SEXP make_router_handle(BrindleRouter router);
 
 // What router_find_handler found, in plain values that outlive the lookup's
 // C++ objects: its R list is made after they are gone, where a failed R
-// allocation may jump straight out, so no unwind protection is needed. The
-// strings it names are kept by the router (no R code runs before the list
-// is made, so none can change the router), and the values are parts of the
-// path, which R holds until the call returns.
+// allocation may jump straight out, so no unwind protection is needed. It
+// carries every R value the list needs besides the texts of the values: the
+// strings it names are kept by the router (no R code runs before the list is
+// made, so none can change the router), the list's names are kept for the
+// process, and the values are parts of the path, which R holds until the
+// call returns.
 struct FoundRoute {
   static constexpr std::size_t kInline = 8;
   // The whole R value when it was made already: NULL for no match, or the
   // list of a match with more than kInline parameters.
   SEXP made = nullptr;
+  SEXP list_names = nullptr;  // "id", "keys", "values"
   SEXP id = nullptr;
   std::size_t count = 0;
   // Only the first `count` of each are set: a lookup spends nothing on the rest.
@@ -136,6 +120,30 @@ std::string format_router(BrindleRouter& router);
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id);
 FoundRoute router_find_handler(BrindleRouter& router, std::string_view path);
 int count_paths(BrindleRouter& router);
+
+template <>
+struct ArgTraits<BrindleRouter&> {
+  static constexpr std::string_view type_text = "BrindleRouter&";
+  using Held = BrindleRouter*;
+  static rhost::Conversion<Held> convert(SEXP value) { return as_router(value); }
+  static BrindleRouter& pass(Held held) { return *held; }
+};
+
+template <>
+struct ResultTraits<BrindleRouter> {
+  static constexpr std::string_view type_text = "BrindleRouter";
+  static SEXP to_r(BrindleRouter&& value) { return make_router_handle(std::move(value)); }
+};
+
+// Made after the C++ objects of the call are gone, so with no unwind
+// protection: a lookup's answer is the hot path of the package. To R it is
+// any R value, as a SEXP is.
+template <>
+struct ResultTraits<FoundRoute> {
+  static constexpr std::string_view type_text = "SEXP";
+  static constexpr bool made_after = true;
+  static SEXP to_r(const FoundRoute& value) { return found_route_to_r(value); }
+};
 
 }  // namespace brindle
 

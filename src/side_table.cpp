@@ -2,9 +2,17 @@
 #include "side_table.h"
 
 #include "http.h"
+#include "routes.h"
 
 namespace brindle {
+namespace {
 
-std::vector<SideRoutine> side_routines() { return {route_request_routine(), router_url_routine()}; }
+constexpr char kListRoutes[] = "list_routes";
+
+}  // namespace
+
+std::vector<SideRoutine> side_routines() {
+  return {side_routine<kListRoutes, list_routes>(), route_request_routine(), router_url_routine()};
+}
 
 }  // namespace brindle

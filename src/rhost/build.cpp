@@ -15,6 +15,11 @@ SEXP alloc_char(std::string_view text) {
   return Rf_mkCharLenCE(text.data(), static_cast<int>(text.size()), CE_UTF8);
 }
 
+SEXP alloc_char(std::string_view text, bool utf8) {
+  if (text.empty()) return R_BlankString;
+  return Rf_mkCharLenCE(text.data(), static_cast<int>(text.size()), utf8 ? CE_UTF8 : CE_NATIVE);
+}
+
 SEXP alloc_string(std::string_view text) {
   SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
   SET_STRING_ELT(out, 0, alloc_char(text));

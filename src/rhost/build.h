@@ -1,7 +1,6 @@
 #ifndef RHOST_BUILD_H
 #define RHOST_BUILD_H
 
-#include <array>
 #include <climits>
 #include <cstddef>
 #include <string_view>
@@ -23,6 +22,9 @@ void check_r_string_size(std::string_view text);
 
 // A string element marked UTF-8; the empty text is R's blank string.
 SEXP alloc_char(std::string_view text);
+// The same, marked UTF-8 only when `utf8` says the text is: R then keeps
+// other bytes as they are, as it does for a string it read from bytes.
+SEXP alloc_char(std::string_view text, bool utf8);
 // A character vector of length 1.
 SEXP alloc_string(std::string_view text);
 // A character vector of `count` elements, element i being `text_at(i)`.
@@ -35,6 +37,7 @@ SEXP alloc_strings(std::size_t count, TextAt&& text_at) {
   Rf_unprotect(1);
   return out;
 }
+
 // A list with one element per name, all NULL until set, and `names` as its
 // names attribute.
 SEXP alloc_named_list(SEXP names);
@@ -43,41 +46,6 @@ SEXP alloc_named_list(SEXP names);
 // SAFETY: may throw cpp11::unwind_exception or std::length_error.
 SEXP make_string(std::string_view text);
 SEXP make_int(int value);
-
-// A character vector made on first use and kept for the life of the process.
-// It is marked not mutable, so results can share it: R copies it before any
-// change.
-template <std::size_t N>
-class ConstantStrings {
- public:
-  template <typename... Texts>
-  constexpr explicit ConstantStrings(Texts... texts) : texts_{texts...} {}
-
-  // SAFETY: may throw cpp11::unwind_exception (first use only).
-  SEXP get() {
-    if (value_ == nullptr) {
-      value_ = cpp11::unwind_protect([&] {
-        SEXP value = alloc_strings(N, [&](std::size_t i) { return std::string_view(texts_[i]); });
-        Rf_protect(value);
-        MARK_NOT_MUTABLE(value);
-        R_PreserveObject(value);
-        Rf_unprotect(1);
-        return value;
-      });
-    }
-    return value_;
-  }
-
-  // The vector if it was made already, else null; never allocates.
-  SEXP made() const { return value_; }
-
- private:
-  std::array<const char*, N> texts_;
-  SEXP value_ = nullptr;
-};
-
-template <typename... Texts>
-ConstantStrings(Texts...) -> ConstantStrings<sizeof...(Texts)>;
 
 }  // namespace rhost
 

@@ -13,12 +13,14 @@ struct ScalarFacts {
   SEXP text;
   // The element of a logical vector.
   int logical;
+  // The element of an integer or double vector.
+  double number;
 };
 
 // SAFETY: may long-jump for ALTREP values (their length and element methods
 // are arbitrary code) and for user-defined environments.
 ScalarFacts read_scalar_facts(SEXP value) {
-  ScalarFacts facts{TYPEOF(value), Rf_xlength(value), false, nullptr, 0};
+  ScalarFacts facts{TYPEOF(value), Rf_xlength(value), false, nullptr, 0, 0};
   if (facts.type == SYMSXP) {
     facts.text = PRINTNAME(value);
     return facts;
@@ -33,8 +35,14 @@ ScalarFacts read_scalar_facts(SEXP value) {
       facts.logical = LOGICAL_ELT(value, 0);
       facts.missing = facts.logical == R_NaInt;
       break;
-    case INTSXP: facts.missing = INTEGER_ELT(value, 0) == R_NaInt; break;
-    case REALSXP: facts.missing = R_IsNA(REAL_ELT(value, 0)) != 0; break;
+    case INTSXP:
+      facts.missing = INTEGER_ELT(value, 0) == R_NaInt;
+      facts.number = INTEGER_ELT(value, 0);
+      break;
+    case REALSXP:
+      facts.number = REAL_ELT(value, 0);
+      facts.missing = R_IsNA(facts.number) != 0;
+      break;
     case CPLXSXP: facts.missing = R_IsNA(COMPLEX_ELT(value, 0).r) != 0; break;
     default: break;
   }
@@ -152,6 +160,18 @@ Conversion<bool> as_logical_scalar(SEXP value) {
     return error;
   }
   return facts.logical != 0;
+}
+
+Conversion<double> as_number_scalar(SEXP value) {
+  ScalarFacts facts = scalar_facts(value);
+  ConversionError error;
+  if (!has_scalar_shape(facts, error)) return error;
+  if (facts.type != REALSXP && facts.type != INTSXP) {
+    error.message = "Expected Doubles got ";
+    error.message += type_name(facts.type);
+    return error;
+  }
+  return facts.number;
 }
 
 std::string describe_external_pointer(SEXP value) {

@@ -44,6 +44,10 @@ Conversion<std::string_view> as_text_scalar(SEXP value);
 // SAFETY: may throw cpp11::unwind_exception.
 Conversion<bool> as_logical_scalar(SEXP value);
 
+// A single number, integer or double, not NA (NaN and infinities pass).
+// SAFETY: may throw cpp11::unwind_exception.
+Conversion<double> as_number_scalar(SEXP value);
+
 // "ExternalPtr", followed by ".set_class([...])" with the quoted class strings
 // when `value` has a character class attribute.
 // SAFETY: may throw cpp11::unwind_exception.

@@ -127,7 +127,6 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   if (end->has_route()) {
     Route& route = routes_[end->route()];
     values_[end->route()] = std::move(value);
-    route.host = nullptr;
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
     if (!pattern.empty()) {
       tokens_[end->route()] = std::move(tokens);
@@ -184,7 +183,7 @@ void Turnout::fill(RouteMatch& match, std::size_t id) const {
   const Route& route = routes_[id];
   match.id = id;
   match.stored_value = &values_[id];
-  match.host = route.host;
+  match.value_slot = route.value_slot;
   match.captured.clear();
   match.name_bytes = name_bytes_.data();
   match.name_pool = names_.data();

@@ -19,25 +19,30 @@
 
 namespace turnout {
 
+// A word the table keeps beside each route's value and each pooled name for
+// its host, which alone gives it a meaning (an R host notes there the R
+// string it made of the text). The table stores it, moves it along with its
+// text and never reads it; a new text comes with an empty slot, and a host
+// that notes something for a text empties the slot when the text changes.
+using HostSlot = const void*;
+
 // One stored route: what a match reads of it, in 16 bytes, so that a cache
 // line holds four. Its value and the tokens of the pattern that last set it
 // are kept apart (Turnout::value, Turnout::tokens).
 struct Route {
-  // The host's own form of the value, such as a string of its language, for
-  // a host to keep beside it; cleared whenever the value changes.
-  const void* host = nullptr;
+  HostSlot value_slot = nullptr;
   // Its parameter names in pattern order: a run of the table's name runs.
   std::uint32_t first_name = 0;
   std::uint32_t name_count = 0;
 };
 
 // A parameter name, as a range of the table's name bytes, with the host's
-// form of it (see Route). The pool holds each name once, however many routes
-// use it, and a name in the pool never changes.
+// slot for it. The pool holds each name once, however many routes use it,
+// and a name in the pool never changes.
 struct NameSpan {
   std::size_t offset;
   std::size_t size;
-  const void* host = nullptr;
+  HostSlot slot = nullptr;
   // Whether it is valid UTF-8, worked out once rather than on every match.
   bool valid = true;
 };
@@ -57,7 +62,7 @@ using Params = SmallVector<Param, 8>;
 struct RouteMatch {
   std::size_t id = 0;
   const std::string* stored_value = nullptr;  // read through value()
-  const void* host = nullptr;                 // the route's, as the table holds it
+  HostSlot value_slot = nullptr;              // the route's, as the table holds it
   // One entry per capture in pattern order: a slice of the path, or nothing
   // where that slice is not valid UTF-8.
   SmallVector<std::optional<std::string_view>, 8> captured;
@@ -118,10 +123,10 @@ class Turnout {
   std::size_t node_count() const { return node_count_; }
   // The size of the pool of parameter names that matches point into.
   std::size_t name_span_count() const { return names_.size(); }
-  // Notes the host's form of route `id`'s value, and of the name at `index`
-  // of the pool (a Param's name_index).
-  void set_value_host(std::size_t id, const void* host) { routes_[id].host = host; }
-  void set_name_host(std::size_t index, const void* host) { names_[index].host = host; }
+  // The host's slots of route `id`'s value and of the name at `index` of the
+  // pool (a Param's name_index).
+  void set_value_slot(std::size_t id, HostSlot slot) { routes_[id].value_slot = slot; }
+  void set_name_slot(std::size_t index, HostSlot slot) { names_[index].slot = slot; }
 
   // The table as text: a header with every route, then a drawing of the tree.
   // Throws std::length_error when the text would exceed `max_size` bytes, so

@@ -85,8 +85,8 @@ test_that("odd ids and patterns stay on their line, quoted, and long ones are cu
   expect_length(lines, 2 + 5)
   expect_true(all(nchar(lines, "width") <= 80))
   expect_match(lines[[3]], "/tab +\"a\\\\tb\\\\nc\"$")
-  # The table's text keeps no bytes that are not UTF-8: they come back as U+FFFD.
-  expect_match(lines[[4]], "/bytes +A\ufffd$")
+  # Bytes that are not UTF-8 come back as they are, and show escaped.
+  expect_match(lines[[4]], '/bytes +"A\\\\\\\\xff"$')
   expect_match(lines[[5]], "/cafe +caf\u00e9$")
   expect_match(lines[[6]], "^     3  (/segment)+/seg[a-z]*\\.\\.\\.  x+\\.\\.\\.$")
   expect_match(lines[[7]], "^     4  \"/ \" +\" padded\"$")
@@ -108,15 +108,17 @@ test_that("a handle restored from a file prints two lines and changes nothing", 
   expect_identical(router_find_handler(r, "/users/7")$values, "7")
 })
 
-test_that("a table too deep to render prints its count", {
+test_that("a table too deep to draw lists its routes and says so of its tree", {
   # Its drawing would pass R's limit for one string.
   r <- router_with(strrep("/:a", 20000), "deep")
-  expect_identical(format(r), c(
-    "<BrindleRouter> 1 route",
-    "# too large to list: its text would not fit in one R string"
-  ))
-  expect_identical(format(r, tree = TRUE), format(r))
-  expect_error(as.data.frame(r), "User function panicked: format_router")
+  lines <- with_width(80, format(r))
+  expect_length(lines, 3)
+  expect_identical(lines[[1]], "<BrindleRouter> 1 route")
+  expect_match(lines[[3]], "^     0  (/:a)+\\.\\.\\.  deep$")
+  expect_identical(with_width(80, format(r, tree = TRUE)),
+                   c(lines, "", "# too large to draw: the tree's text would not fit in one R string"))
+  expect_identical(as.data.frame(r)$pattern, strrep("/:a", 20000))
+  expect_error(format_router(r), "User function panicked: format_router")
 })
 
 test_that("what is not a router is still an error when formatted", {
