@@ -185,25 +185,36 @@ target("at most 900 bytes per route", all(per_route_bytes <= 900))
 
 cat("\n### Adversarial tables: µs per lookup (no route matches)\n\n")
 header("table", "fill", "engine 1 KiB", "engine 8 KiB", "engine 64 KiB", "64 KiB / 8 KiB",
-       "R 1 KiB", "R 8 KiB", "R 64 KiB", "R 64 KiB / 8 KiB", "R 1 MiB")
+       "R 1 KiB", "R 8 KiB", "R 64 KiB", "R 64 KiB / 8 KiB", "R 1 MiB", "R 16 MiB",
+       "peak memory, bytes per path byte (1 MiB, 16 MiB)", "kept after (1 MiB, 16 MiB)")
 worst_8k <- 0
 worst_growth <- 0
 worst_mib <- 0
+worst_memory <- 0
 fills <- c(one_or_more_x = "x", normal_dash = "-", zero_or_more_x = "x", normal_alternating = "a-",
            two_normals = "a-", tarball = "a-.", one_or_more_slash = "a/", segments_slash = "a/",
-           slash_windows = "-/")
-for (name in names(fills)) {
-  e <- vapply(c(1024, 8192, 65536), function(n) engine_ns(sprintf("adversarial/%s/%d", name, n)) / 1e3, 1)
-  r <- vapply(c(1024, 8192, 65536, 1048576), function(n) {
-    us <- adversarial$us[adversarial$table == name & adversarial$path_bytes == n]
-    if (length(us) == 0) NA_real_ else us
-  }, 1)
-  worst_8k <- max(worst_8k, r[2])
-  worst_growth <- max(worst_growth, r[3] / r[2], e[3] / e[2])
-  worst_mib <- max(worst_mib, r[4], na.rm = TRUE)
-  row(name, sprintf("\"%s\"", fills[[name]]), num(e), ratio(e[3] / e[2]), num(r[1:3]), ratio(r[3] / r[2]),
-      if (is.na(r[4])) "" else num(r[4]))
+           slash_windows = "-/", many_children = "/zaaaaaaaaaaaaaaa", chain_8 = "a-", chain_50 = "a-",
+           chain_200 = "a-", mixed_6x8 = "a-.")
+r_at <- function(name, n, column = "us") {
+  x <- adversarial[[column]][adversarial$table == name & adversarial$path_bytes == n]
+  if (length(x) == 0) NA_real_ else x
 }
+for (name in names(fills)) {
+  e <- vapply(c(1024, 8192, 65536), function(n) {
+    run <- Filter(function(b) b$base_name == sprintf("adversarial/%s/%d", name, n), runs)
+    if (length(run) == 0) NA_real_ else engine_ns(sprintf("adversarial/%s/%d", name, n)) / 1e3
+  }, 1)
+  r <- vapply(c(1024, 8192, 65536, 2^20, 2^24), function(n) r_at(name, n), 1)
+  peak <- vapply(c(2^20, 2^24), function(n) r_at(name, n, "peak_bytes") / n, 1)
+  kept <- vapply(c(2^20, 2^24), function(n) r_at(name, n, "kept_bytes") / n, 1)
+  worst_8k <- max(worst_8k, r[2])
+  worst_growth <- max(worst_growth, r[3] / r[2], e[3] / e[2], na.rm = TRUE)
+  worst_mib <- max(worst_mib, r[4], na.rm = TRUE)
+  worst_memory <- max(worst_memory, peak, na.rm = TRUE)
+  row(name, sprintf("\"%s\"", fills[[name]]), num(e), ratio(e[3] / e[2]), num(r[1:3]), ratio(r[3] / r[2]),
+      num(r[4]), num(r[5]), paste(num(peak), collapse = ", "), paste(num(kept), collapse = ", "))
+}
+cat("\nPeak memory: the process's peak resident memory during one lookup, less what it held before (the\npath included), from the kernel's counters; kept: what it still held after the lookup.\n")
 cat(sprintf("\nRandom search over %d small tables (3 to 6 parameters of any kind with separators; paths of one\nshort unit repeated), R µs per lookup of the slowest, retimed:\n\n", random_search$tables))
 header("which", "pattern", "unit", "R 1 KiB", "R 8 KiB", "R 64 KiB", "64 KiB / 8 KiB")
 for (which in c("worst_time", "worst_growth")) {
@@ -231,7 +242,9 @@ for (depth in c(12, 16)) {
 target("adversarial: every random small table under 2 ms at 8 KiB from R", search_8k < 2000)
 target("adversarial: 64 KiB at most 10x the 8 KiB time (random tables, from R)", search_growth <= 10)
 target("adversarial: the fixed tables at 64 KiB at most 10x their 8 KiB time", worst_growth <= 10)
+target("adversarial: every fixed table under 2 ms at 8 KiB from R", worst_8k < 2000)
 target("adversarial: a 1 MiB path under 0.5 s from R", max(worst_mib / 1e6, random_search$mib_seconds, na.rm = TRUE) < 0.5)
+target("adversarial: one lookup's peak memory at most 16 bytes per path byte", quick || worst_memory <= 16)
 
 cat("\n### Targets\n\n")
 header("target", "this run")

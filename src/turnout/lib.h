@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "turnout/lookup.h"
 #include "turnout/node.h"
 #include "turnout/parser.h"
+#include "turnout/program.h"
 #include "turnout/small_vector.h"
 #include "turnout/static_index.h"
 
@@ -121,6 +123,9 @@ class Turnout {
   const PatternTokens& tokens(std::size_t id) const { return tokens_[id]; }
   const Node& node() const { return node_; }
   std::size_t node_count() const { return node_count_; }
+  // The program of the table's lookups, compiled when a lookup first needs a
+  // search after a change, and dropped by the next change.
+  const Program& program(const InterruptCheck& interrupt = {}) const;
   // The size of the pool of parameter names that matches point into.
   std::size_t name_span_count() const { return names_.size(); }
   // The host's slots of route `id`'s value and of the name at `index` of the
@@ -161,6 +166,7 @@ class Turnout {
   std::unordered_map<std::string, std::uint32_t> name_places_;
   // Paths that reach a route over literal nodes only, answered without a search.
   StaticIndex static_;
+  mutable std::shared_ptr<const Program> program_;
 };
 
 }  // namespace turnout

@@ -31,8 +31,6 @@ class StaticIndex {
   // std::bad_alloc, and then leaves the index as it was.
   void set(std::string_view path, std::size_t route);
 
-  std::size_t size() const { return entries_.size(); }
-
  private:
   // A path, as a range of `paths_`, with its hash and route.
   struct Entry {

@@ -37,11 +37,13 @@ test_that("Ctrl-C stops a long lookup and leaves the router as it was", {
   skip_if_not_installed("processx")
   output <- run_and_interrupt(
     c("r <- create_router()",
-      "router_add_path(r, paste0('/', paste0(':p', 1:1200, collapse = '-'), '.end'), 'slow')",
-      "path <- paste0('/', strrep('a-', 120000))"),
+      # A path that matches only at its end, after a search that the values
+      # of the match make long.
+      "for (c in c(letters, LETTERS, 0:9)) router_add_path(r, paste0('/:a+/z:b\\\\', c, 'x'), 'slow')",
+      "path <- paste0('/q', strrep(paste0('/z', strrep('a', 15)), 200000), '/z0x')"),
     "router_find_handler(r, path)"
   )
-  expect_match(output, "interrupted TRUE 1")
+  expect_match(output, "interrupted TRUE 62")
 })
 
 test_that("Ctrl-C stops a long insertion and leaves the router as it was", {
