@@ -144,6 +144,7 @@ done
 step "run: R level"
 r_args=(--data="$data" --lib="$build/rlib" --floor="$build/floor/floor.so" --quick="$quick")
 Rscript "$root/bench/r/lookup.R" "${r_args[@]}" --out="$results/lookup.rds"
+Rscript "$root/bench/r/http.R" --data="$data" --lib="$build/rlib" --quick="$quick" --out="$results/http.rds"
 Rscript "$root/bench/r/adversarial.R" "${r_args[@]}" --out="$results/adversarial.rds"
 Rscript "$root/bench/r/check.R" "${r_args[@]}" --out="$results/check.rds"
 # A heap large enough that no collection runs while allocations are counted.

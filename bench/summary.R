@@ -128,6 +128,26 @@ github <- lookup$sets$github
 target("R level at least 200x faster than plumber on github", github$plumber_us / github$brindle_us >= 200)
 target("R level within 1.3x of the floor routine on every set", all(floor_ratios <= 1.3))
 
+cat("\n### R level: route_request, µs per request\n\n")
+http <- readRDS(file.path(results, "http.rds"))
+g <- http$github
+header("github GET paths", "route_request", "router_find_handler", "route_request / router_find_handler",
+       "plumber", "plumber / route_request")
+row(g$paths, num(g$request_us), num(g$find_us), ratio(g$request_us / g$find_us), num(github$plumber_us),
+    ratio(github$plumber_us / g$request_us))
+cat("\nLong paths to \"/files/*\": route_request checks and decodes the path; the lookup alone for comparison.\n\n")
+header("path", "bytes", "route_request µs", "router_find_handler µs", "difference µs")
+for (i in seq_len(nrow(http$long))) {
+  l <- http$long[i, ]
+  row(l$unit, num(l$bytes), num(l$request_us), num(l$find_us), num(l$request_us - l$find_us))
+}
+cat(sprintf("\nR's URLdecode() on the %s-byte escaped value: %s s.\n", num(http$urldecode$bytes),
+            num(http$urldecode$seconds)))
+long_64k <- http$long[http$long$bytes > 60000, ]
+decode_64k <- max(long_64k$request_us - long_64k$find_us)
+target("route_request at most 3x router_find_handler on github's GET paths", g$request_us / g$find_us <= 3)
+target("route_request's checks and decoding of a 64 KB path (its time less the lookup's) under 0.5 ms", decode_64k < 500)
+
 cat("\n### R level: .Call by symbol against by name (github), µs per lookup\n\n")
 header("by symbol", "by name", "by name / by symbol")
 row(num(lookup$call$symbol_us), num(lookup$call$name_us), ratio(lookup$call$name_us / lookup$call$symbol_us))

@@ -2,6 +2,7 @@
 #include "side_table.h"
 
 #include "check.h"
+#include "http.h"
 #include "routes.h"
 
 namespace brindle {
@@ -16,6 +17,8 @@ constexpr char kRouterExplain[] = "router_explain";
 std::vector<SideRoutine> side_routines() {
   return {
       side_routine<kListRoutes, list_routes>(),
+      route_request_routine(),
+      router_url_routine(),
       side_routine<kRouterCheck, router_check>(),
       side_routine<kRouterExplain, router_explain>(),
   };

@@ -51,6 +51,24 @@ test_that("results built under gctorture are whole", {
   ))
 })
 
+test_that("route_request() and router_url() build whole answers under gctorture", {
+  shelf <- function() {
+    list(GET = router_with(c("/users/:id", "/files/*"), c("u", "f")), POST = router_with("/users", "add"))
+  }
+  calls <- function(routers) list(
+    found = route_request(routers, "GET", "/users/caf%C3%A9"),
+    found_again = route_request(routers, "HEAD", "/users/x%20y"),
+    redirect = route_request(routers, "GET", "/users/7/"),
+    allow = route_request(routers, "PUT", "/users"),
+    options = route_request(routers, "OPTIONS", "/users"),
+    bad = route_request(routers, "GET", "/users/%ZZ"),
+    url = router_url(routers$GET, "f", list(`*1` = "a b/c"))
+  )
+  expected <- calls(shelf())
+  routers <- shelf()
+  expect_identical(torture(calls(routers)), expected)
+})
+
 test_that("errors raised under gctorture carry their messages and change nothing", {
   r <- router_with("/a", "a")
   saved <- saved_handle(r)
