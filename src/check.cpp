@@ -78,8 +78,7 @@ std::string result_text(const turnout::Considered& row) {
     case turnout::Considered::kTextDiffers: return "the path has other text where " + quoted + " should be";
     case turnout::Considered::kTextNotFound: return "no " + quoted + " within reach of the value before it";
     case turnout::Considered::kValueHoldsSlash: return row.text + " would have to take a \"/\"";
-    case turnout::Considered::kContinued:
-      return row.text + " goes on in other routes, so it never ends a path itself";
+    case turnout::Considered::kContinued: return row.text + " goes on in other routes, so it never ends a path itself";
   }
   return std::string();
 }

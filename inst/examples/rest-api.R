@@ -6,9 +6,10 @@
 # for a path that cannot be served (a bad escape, %00, a ".." segment, ...).
 # A route's handler id names one of the functions in `handlers`, and its
 # values reach that function as arguments of the same names; router_url()
-# builds links back to routes. HEAD is answered as GET without the body, and
-# an error in a handler goes to the server's log (standard error), the client
-# getting a 500 that says nothing of it.
+# builds links back to routes; router_check() checks the routes at start. HEAD
+# is answered as GET without the body, and an error in a handler goes to the
+# server's log (standard error), the client getting a 500 that says nothing
+# of it.
 #
 # Run it with
 #   Rscript rest-api.R [port] [host]
@@ -177,7 +178,21 @@ start_server <- function(host, port) {
   stop("found no free port")
 }
 
+# Routes that no path reaches, or that silently replaced others, are
+# mistakes in the tables above: router_check() finds them, and the log shows
+# them before the server starts.
+check_routes <- function() {
+  for (method in names(routers)) {
+    check <- router_check(routers[[method]])
+    if (any(!check$reachable %in% TRUE | !is.na(check$replaced))) {
+      message(method, ": ", paste(format(check), collapse = "\n"))
+    }
+  }
+  message(sprintf("Checked the routes of %s", paste(names(routers), collapse = ", ")))
+}
+
 serve <- function(port = 8080L, host = "127.0.0.1") {
+  check_routes()
   server <- start_server(host, port)
   cat(sprintf("Listening on http://%s:%d\n", host, server$getPort()))
   flush(stdout())

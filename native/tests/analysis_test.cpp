@@ -18,7 +18,7 @@ namespace {
 
 // Every parameter kind, separators, shared prefixes; patterns that differ
 // only in names replace routes.
-const std::vector<std::string> kPieces = {"/", "/", "a", "b", "-", ".", "/a", ":p", ":q",
+const std::vector<std::string> kPieces = {"/",   "/",   "a",   "b", "-", ".",   "/a", ":p", ":q",
                                           ":p?", ":p+", ":p*", "*", "+", "/:p", "/*", "\\:"};
 
 std::string random_pattern(std::mt19937& rng) {
@@ -84,8 +84,7 @@ TEST(Analysis, AgreesWithEveryShortPathOnRandomTables) {
         // Its example reaches it, and no shorter path does: the walk is
         // breadth first.
         const auto match = table.find(reach.example);
-        ASSERT_TRUE(match.has_value() && match->id == r) << "route " << r << ", example \"" << reach.example
-                                                         << "\"\n"
+        ASSERT_TRUE(match.has_value() && match->id == r) << "route " << r << ", example \"" << reach.example << "\"\n"
                                                          << table.debug_text();
         const auto shortest = reached.find(r);
         if (reach.example.size() <= length) {
@@ -138,9 +137,8 @@ TEST(Analysis, ItsStatesGiveEveryPathTheLookupsRoute) {
         });
       }
       const auto match = table.find(path);
-      ASSERT_EQ(turnout::analysed_route(table, path), match ? match->id : turnout::kNoRoute)
-          << "\"" << path << "\"\n"
-          << table.debug_text();
+      ASSERT_EQ(turnout::analysed_route(table, path), match ? match->id : turnout::kNoRoute) << "\"" << path << "\"\n"
+                                                                                             << table.debug_text();
     }
   }
 }
@@ -167,9 +165,8 @@ TEST(Analysis, DecidesTheKnownCases) {
     const turnout::TableAnalysis analysis = turnout::analyse_table(table);
     ASSERT_EQ(analysis.routes.size(), c.reachable.size());
     for (std::size_t r = 0; r < c.reachable.size(); ++r) {
-      EXPECT_EQ(analysis.routes[r].kind == turnout::RouteReach::kReachable, c.reachable[r])
-          << c.patterns[r] << "\n"
-          << table.debug_text();
+      EXPECT_EQ(analysis.routes[r].kind == turnout::RouteReach::kReachable, c.reachable[r]) << c.patterns[r] << "\n"
+                                                                                            << table.debug_text();
     }
   }
   // "/files/*" alone takes "/files/a/b": with "/files/*/meta" that finds nothing.
@@ -204,7 +201,8 @@ TEST(Analysis, LeavesRoutesUndecidedPastItsLimitsAndOnlyThose) {
   EXPECT_TRUE(full.complete);
   EXPECT_GT(full.states, 30000u);
   EXPECT_EQ(full.routes[2].kind, turnout::RouteReach::kUnreachable);
-  for (const turnout::AnalysisLimits limits : {turnout::AnalysisLimits{1000}, turnout::AnalysisLimits{1u << 20, 65536}}) {
+  for (const turnout::AnalysisLimits limits :
+       {turnout::AnalysisLimits{1000}, turnout::AnalysisLimits{1u << 20, 65536}}) {
     const turnout::TableAnalysis cut = turnout::analyse_table(table, limits);
     EXPECT_FALSE(cut.complete);
     // Found before the limit: still decided, and right.

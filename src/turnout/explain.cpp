@@ -15,8 +15,7 @@ constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
 
 class Listener : public SearchTrace {
  public:
-  Listener(const Turnout& table, std::string_view path)
-      : table_(table), path_(path), rows_(table.id(), kNoRow) {}
+  Listener(const Turnout& table, std::string_view path) : table_(table), path_(path), rows_(table.id(), kNoRow) {}
 
   void entered(const State& state, std::size_t pos) override {
     const Node& node = *state.node;
@@ -70,8 +69,8 @@ class Listener : public SearchTrace {
       }
     } else if (state.role == Role::kWholeRest && node.has_route()) {
       const std::size_t slash = path_.find('/', pos);
-      note(node.route(), Considered::kValueHoldsSlash, slash == std::string_view::npos ? pos : slash,
-           Considered::kName, name_of(node.route(), state.depth));
+      note(node.route(), Considered::kValueHoldsSlash, slash == std::string_view::npos ? pos : slash, Considered::kName,
+           name_of(node.route(), state.depth));
     }
   }
 
@@ -143,7 +142,7 @@ class Listener : public SearchTrace {
   const Turnout& table_;
   std::string_view path_;
   const Program* program_ = nullptr;
-  std::vector<std::uint32_t> rows_;  // by route: its row in considered_
+  std::vector<std::uint32_t> rows_;          // by route: its row in considered_
   std::unordered_set<const Node*> entered_;  // literal nodes whose key the search compared
   std::vector<Considered> considered_;
   bool complete_ = true;
@@ -173,8 +172,7 @@ Explanation explain_lookup(const Turnout& table, std::string_view path, const In
   listener.set_program(program);
   Meter meter(interrupt);
   const EngineResult result = backtrack(program, path, true, captures, meter, &listener);
-  return listener.finish(result.kind == EngineResult::kFound ? std::optional<std::size_t>(result.route)
-                                                             : std::nullopt);
+  return listener.finish(result.kind == EngineResult::kFound ? std::optional<std::size_t>(result.route) : std::nullopt);
 }
 
 }  // namespace turnout

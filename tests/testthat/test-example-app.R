@@ -160,3 +160,27 @@ test_that("the example answers a failing handler with a 500 that keeps the error
   expect_match(log, "GET /boom: disk full at /srv/secret/shelf.db", fixed = TRUE)
   expect_match(log, "HEAD /boom: disk full", fixed = TRUE)
 })
+
+test_that("the example app checks its routes at start and logs what it finds", {
+  skip_on_os("windows")
+  skip_if_not_installed("httpuv")
+  skip_if_not_installed("processx")
+  # A route added under another parameter name replaces one; another that
+  # a catch-all continues can never match.
+  server <- start_example_app(paste(
+    "router_add_path(routers$GET, '/books/:isbn', 'get_book_by_isbn')",
+    "router_add_path(routers$GET, '/files/*', 'files')",
+    "router_add_path(routers$GET, '/files/*/meta', 'meta')",
+    sep = "; "
+  ))
+  on.exit(server$kill(), add = TRUE)
+  log <- ""
+  deadline <- Sys.time() + 60
+  while (!grepl("Listening on", log) && server$is_alive() && Sys.time() < deadline) {
+    server$poll_io(200)
+    log <- paste0(log, server$read_output())
+  }
+  expect_match(log, "GET: <brindle check> 7 routes: 1 can never match, 1 replaced an earlier pattern", fixed = TRUE)
+  expect_match(log, "replaced /books/:id (get_book)", fixed = TRUE)
+  expect_match(log, "route 5 /files/* (files)\n    can never match", fixed = TRUE)
+})
