@@ -53,29 +53,38 @@ test_that("router_check() prints a summary and the routes with findings", {
 })
 
 # Tables of every parameter kind with shared prefixes: each route's example
-# finds it, and each path said to go elsewhere does.
+# finds it, and each path said to go elsewhere does. The cases that do not
+# hold are gathered and compared once, as one expectation per case costs
+# more than the lookups.
 test_that("router_check()'s examples and destinations hold on random tables", {
   pieces <- c("/", "a", "b", "-", ".", ":p", ":q?", ":r+", ":s*", "*", "+", "/:p", "/*")
   set.seed(20261217)
   unreachable <- 0
+  wrong <- character()
   for (round in 1:150) {
     patterns <- replicate(sample(1:5, 1), paste0("/", paste(sample(pieces, sample(1:4, 1), TRUE), collapse = "")))
     r <- router_with(patterns, paste0("id", seq_along(patterns)))
     check <- router_check(r)
+    table <- paste(patterns, collapse = " ")
     for (i in seq_len(nrow(check))) {
       if (isTRUE(check$reachable[[i]])) {
-        expect_identical(router_find_handler(r, check$example[[i]])$id, check$id[[i]])
+        if (!identical(router_find_handler(r, check$example[[i]])$id, check$id[[i]])) {
+          wrong <- c(wrong, sprintf("%s: example %s of route %d", table, check$example[[i]], check$route[[i]]))
+        }
       } else {
         unreachable <- unreachable + 1
         instead <- check$instead[[i]]
         for (k in seq_len(nrow(instead))) {
           found <- router_find_handler(r, instead$example[[k]])
           expected <- if (is.na(instead$route[[k]])) NULL else check$id[[match(instead$route[[k]], check$route)]]
-          expect_identical(found$id, expected)
+          if (!identical(found$id, expected)) {
+            wrong <- c(wrong, sprintf("%s: %s, said to go to %s", table, instead$example[[k]], instead$route[[k]]))
+          }
         }
       }
     }
   }
+  expect_identical(wrong, character())
   expect_gt(unreachable, 20)
 })
 
@@ -116,6 +125,7 @@ test_that("router_explain() goes where router_find_handler() goes, and says why 
 test_that("router_explain() ends on router_find_handler()'s route for random tables and paths", {
   pieces <- c("/", "a", "-", ".", ":p", ":q?", ":r+", ":s*", "*", "+", "/:p")
   set.seed(7)
+  wrong <- character()
   for (round in 1:200) {
     patterns <- replicate(sample(1:5, 1), paste0("/", paste(sample(pieces, sample(1:4, 1), TRUE), collapse = "")))
     r <- router_with(patterns, paste0("id", seq_along(patterns)))
@@ -124,14 +134,15 @@ test_that("router_explain() ends on router_find_handler()'s route for random tab
       found <- router_find_handler(r, path)
       explained <- router_explain(r, path)
       matched <- explained$result == "matched"
-      if (is.null(found)) {
-        expect_false(any(matched), label = path)
+      agrees <- if (is.null(found)) {
+        !any(matched)
       } else {
-        expect_identical(which(matched), nrow(explained), label = path)
-        expect_identical(explained$id[[nrow(explained)]], found$id, label = path)
+        identical(which(matched), nrow(explained)) && identical(explained$id[[nrow(explained)]], found$id)
       }
+      if (!agrees) wrong <- c(wrong, sprintf("%s on %s", path, paste(patterns, collapse = " ")))
     }
   }
+  expect_identical(wrong, character())
 })
 
 test_that("router_check() leaves routes undecided, and says so, when it runs out of room", {

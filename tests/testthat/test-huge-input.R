@@ -1,6 +1,6 @@
 # Input as large or as odd as an R user can send: every routine returns or
 # raises a clear error, and the process survives to collect the router. The
-# two slowest cases run from `make test-huge`.
+# slow cases run from `make test-huge`, not in every `make test`.
 
 test_that("a pattern of a million tokens is added, found, taken apart and dropped", {
   skip_unless_enabled("BRINDLE_HUGE_TESTS")
@@ -51,6 +51,27 @@ test_that("an insertion that runs out of memory leaves the router as it was", {
   expect_identical(out, c("User function panicked: router_add_path", "TRUE", "1", "TRUE"))
 })
 
+test_that("an R error while building a result leaves the router usable", {
+  # A route whose text is several times the R memory the limit leaves free:
+  # building the R string fails inside R, and R's error must travel out
+  # through the call without losing the router.
+  skip_unless_enabled("BRINDLE_HUGE_TESTS")
+  trigger_mb <- gc()["Vcells", 4]
+  r <- create_router()
+  router_add_path(r, paste0("/", strrep("a", ceiling(trigger_mb / 3 * 2^20))), "big")
+  router_add_path(r, "/small", "small")
+  g <- gc()
+  skip_if(g["Vcells", 4] > trigger_mb, "the garbage collector's trigger moved")
+  old <- mem.maxVSize()
+  on.exit(mem.maxVSize(old))
+  mem.maxVSize(ceiling(g["Vcells", 4]))
+  expect_error(format_router(r), "vector memory")
+  mem.maxVSize(old)
+  expect_identical(count_paths(r), 2L)
+  expect_identical(router_find_handler(r, "/small")$id, "small")
+  expect_gt(nchar(format_router(r)), trigger_mb * 2^20)
+})
+
 test_that("a path of ten million bytes is matched, captured and stored", {
   skip_unless_enabled("BRINDLE_HUGE_TESTS")
   long <- strrep("x", 1e7)
@@ -69,17 +90,28 @@ test_that("a path of ten million bytes is matched, captured and stored", {
   expect_no_error(gc())
 })
 
-test_that("a hundred thousand routes are stored, found and drawn", {
+test_that("a hundred thousand routes are stored, found, listed and drawn", {
+  skip_unless_enabled("BRINDLE_HUGE_TESTS")
   n <- 100000L
-  r <- create_router()
-  for (i in seq_len(n)) router_add_path(r, sprintf("/users/%d/:item", i), sprintf("r%d", i))
+  patterns <- sprintf("/users/%d/:item/caf\u00e9\\:x", seq_len(n))
+  r <- router_with(patterns, sprintf("r\"%d", seq_len(n)))
   expect_identical(count_paths(r), n)
   for (i in c(1L, 9L, 10L, 54321L, n)) {
-    expect_identical(router_find_handler(r, sprintf("/users/%d/books", i)), list(id = sprintf("r%d", i), keys = "item", values = "books"))
+    expect_identical(router_find_handler(r, sprintf("/users/%d/books/caf\u00e9:x", i)),
+                     list(id = sprintf("r\"%d", i), keys = "item", values = "books"))
   }
-  expect_null(router_find_handler(r, sprintf("/users/%d/books", n + 1L)))
+  expect_null(router_find_handler(r, sprintf("/users/%d/books/caf\u00e9:x", n + 1L)))
+  routes <- as.data.frame(r)
+  expect_identical(routes$pattern, patterns)
+  expect_identical(routes$id[[n]], sprintf("r\"%d", n))
+  expect_identical(routes$keys[[n]], "item")
+  lines <- format(r)
+  expect_length(lines, 23)
+  expect_identical(lines[[1]], "<BrindleRouter> 100000 routes")
+  expect_identical(lines[[3]], "     0  /users/1/:item/caf\u00e9\\:x   r\"1")
+  expect_identical(lines[[23]], "# ... and 99980 more routes: as.data.frame() lists them all")
   text <- format_router(r)
-  expect_true(startsWith(text, "Turnout { id: 100000, routes: [(\"r1\", "))
+  expect_true(startsWith(text, "Turnout { id: 100000, routes: [(\"r\\\"1\", "))
   expect_true(endsWith(text, "\n }"))
   rm(r)
   expect_no_error(gc())

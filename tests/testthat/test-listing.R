@@ -104,18 +104,3 @@ test_that("bytes that are not UTF-8 in a pattern come back", {
   expect_identical(charToRaw(routes$keys[[1]]), as.raw(0xfe))
   expect_round_trip(r)
 })
-
-test_that("a hundred thousand routes are listed, and printed as a screenful", {
-  n <- 100000L
-  patterns <- sprintf("/users/%d/:item/caf\u00e9\\:x", seq_len(n))
-  r <- router_with(patterns, sprintf("r\"%d", seq_len(n)))
-  routes <- as.data.frame(r)
-  expect_identical(routes$pattern, patterns)
-  expect_identical(routes$id[[n]], sprintf("r\"%d", n))
-  expect_identical(routes$keys[[n]], "item")
-  lines <- format(r)
-  expect_length(lines, 23)
-  expect_identical(lines[[1]], "<BrindleRouter> 100000 routes")
-  expect_identical(lines[[3]], "     0  /users/1/:item/caf\u00e9\\:x   r\"1")
-  expect_identical(lines[[23]], "# ... and 99980 more routes: as.data.frame() lists them all")
-})

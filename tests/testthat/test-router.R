@@ -107,26 +107,6 @@ test_that("routers are freed by the garbage collector and at exit", {
   expect_identical(out, "done")
 })
 
-test_that("an R error while building a result leaves the router usable", {
-  # A route whose text is several times the R memory the limit leaves free:
-  # building the R string fails inside R, and R's error must travel out
-  # through the call without losing the router.
-  trigger_mb <- gc()["Vcells", 4]
-  r <- create_router()
-  router_add_path(r, paste0("/", strrep("a", ceiling(trigger_mb / 3 * 2^20))), "big")
-  router_add_path(r, "/small", "small")
-  g <- gc()
-  skip_if(g["Vcells", 4] > trigger_mb, "the garbage collector's trigger moved")
-  old <- mem.maxVSize()
-  on.exit(mem.maxVSize(old))
-  mem.maxVSize(ceiling(g["Vcells", 4]))
-  expect_error(format_router(r), "vector memory")
-  mem.maxVSize(old)
-  expect_identical(count_paths(r), 2L)
-  expect_identical(router_find_handler(r, "/small")$id, "small")
-  expect_gt(nchar(format_router(r)), trigger_mb * 2^20)
-})
-
 test_that("strings marked latin1 are taken as the UTF-8 text they stand for", {
   latin1 <- function(text) {
     x <- iconv(text, "UTF-8", "latin1")
