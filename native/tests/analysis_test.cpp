@@ -27,15 +27,6 @@ std::string random_pattern(std::mt19937& rng) {
   return pattern;
 }
 
-turnout::Turnout random_table(std::mt19937& rng, std::vector<std::string>& patterns) {
-  turnout::Turnout table;
-  for (int i = static_cast<int>(rng() % 5) + 1; i > 0; --i) {
-    patterns.push_back(random_pattern(rng));
-    table.insert(patterns.back(), std::to_string(i));
-  }
-  return table;
-}
-
 // The table's literal bytes, "/" and one byte that no pattern holds.
 std::string alphabet(const std::vector<std::string>& patterns) {
   std::set<char> bytes{'/', 'z'};
@@ -71,8 +62,8 @@ TEST(Analysis, AgreesWithEveryShortPathOnRandomTables) {
   std::size_t unreachable = 0;
   std::size_t takers = 0;
   for (int round = 0; round < 400; ++round) {
-    std::vector<std::string> patterns;
-    const turnout::Turnout table = random_table(rng, patterns);
+    turnout::Turnout table;
+    const std::vector<std::string> patterns = harness::fill_random_table(table, rng, 5, random_pattern);
     const turnout::TableAnalysis analysis = turnout::analyse_table(table);
     ASSERT_TRUE(analysis.complete);
     const std::string bytes = alphabet(patterns);
@@ -123,8 +114,8 @@ TEST(Analysis, ItsStatesGiveEveryPathTheLookupsRoute) {
   std::mt19937 rng(7);
   const std::string path_bytes = "ab/-.x:*";
   for (int round = 0; round < 1000; ++round) {
-    std::vector<std::string> patterns;
-    const turnout::Turnout table = random_table(rng, patterns);
+    turnout::Turnout table;
+    const std::vector<std::string> patterns = harness::fill_random_table(table, rng, 5, random_pattern);
     for (int i = 0; i < 20; ++i) {
       std::string path;
       if (i % 2 == 0) {

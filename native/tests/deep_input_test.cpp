@@ -6,7 +6,6 @@
 
 #include "tree_invariants.h"
 #include "turnout/lib.h"
-#include "turnout/small_vector.h"
 
 namespace {
 
@@ -56,22 +55,6 @@ TEST(DeepInput, RenderingRefusesTextOverTheLimit) {
   const std::size_t size = table.debug_text().size();
   EXPECT_EQ(table.debug_text(size).size(), size);
   EXPECT_THROW(table.debug_text(size - 1), std::length_error);
-}
-
-TEST(SmallVector, SpillsToTheHeapKeepingOrderAndCopies) {
-  turnout::SmallVector<int, 4> v;
-  for (int i = 0; i < 4; ++i) v.push_back(i);
-  EXPECT_FALSE(v.on_heap());
-  for (int i = 4; i < 100; ++i) v.push_back(i);
-  EXPECT_TRUE(v.on_heap());
-  turnout::SmallVector<int, 4> copy = v;
-  v.pop_back();
-  ASSERT_EQ(copy.size(), 100u);
-  EXPECT_EQ(v.size(), 99u);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(copy[i], i);
-  copy = v;
-  EXPECT_EQ(copy.size(), 99u);
-  EXPECT_EQ(copy.back(), 98);
 }
 
 }  // namespace

@@ -70,11 +70,7 @@ TEST(LookupDifferential, EveryEngineAgreesWithThePlainRecursiveLookup) {
   std::size_t lookups = 0;
   for (int round = 0; round < 5000; ++round) {
     turnout::Turnout table;
-    std::vector<std::string> patterns;
-    for (int i = static_cast<int>(rng() % 6) + 1; i > 0; --i) {
-      patterns.push_back(random_pattern(rng));
-      table.insert(patterns.back(), "v");
-    }
+    const std::vector<std::string> patterns = harness::fill_random_table(table, rng, 6, random_pattern);
     ASSERT_EQ(table_invariant_failure(table), "");
     for (int i = 0; i < 20; ++i) {
       std::string path =
@@ -92,15 +88,16 @@ TEST(LookupDifferential, EveryEngineAgreesWithThePlainRecursiveLookup) {
 // that makes the search long and the other engines take over.
 TEST(LookupDifferential, EnginesAgreeOnBacktrackingHeavyTables) {
   const std::vector<std::string> pieces = {"x", "-", "/", ":a+", ":b*", ":c", ":d?", "*", "+", "x-", "/x"};
+  const auto chain = [&](std::mt19937& r) {
+    std::string pattern = "/";
+    for (int i = static_cast<int>(r() % 7) + 1; i > 0; --i) pattern += pieces[r() % pieces.size()];
+    return pattern;
+  };
   std::mt19937 rng(7);
   std::size_t matched = 0;
   for (int round = 0; round < 1500; ++round) {
     turnout::Turnout table;
-    for (int p = static_cast<int>(rng() % 3) + 1; p > 0; --p) {
-      std::string pattern = "/";
-      for (int i = static_cast<int>(rng() % 7) + 1; i > 0; --i) pattern += pieces[rng() % pieces.size()];
-      table.insert(pattern, "v");
-    }
+    harness::fill_random_table(table, rng, 3, chain);
     for (int i = 0; i < 6; ++i) {
       std::string path = "/";
       for (int n = static_cast<int>(rng() % 40); n > 0; --n) path += "xx-/"[rng() % 4];
@@ -121,11 +118,8 @@ TEST(LookupDifferential, AgreesOnLongPathsWithAReferenceThatRemembersFailures) {
   std::size_t matched = 0;
   for (int round = 0; round < 2000; ++round) {
     turnout::Turnout table;
-    std::vector<std::string> patterns;
-    for (int i = static_cast<int>(rng() % 6) + 1; i > 0; --i) {
-      patterns.push_back("/" + random_pattern(rng) + random_pattern(rng));
-      table.insert(patterns.back(), "v");
-    }
+    const std::vector<std::string> patterns = harness::fill_random_table(
+        table, rng, 6, [](std::mt19937& r) { return "/" + random_pattern(r) + random_pattern(r); });
     for (int i = 0; i < 6; ++i) {
       const std::size_t length = rng() % 400;
       std::string path;

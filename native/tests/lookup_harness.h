@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,6 +120,27 @@ std::string path_like(const std::string& pattern, Rng& rng, RandomPath random_pa
     }
   }
   return path;
+}
+
+// Fills `table` with a random table: 1 to `most` routes, each of a pattern
+// that `random_pattern(rng)` makes and with the value "v". Returns the
+// patterns in the order they went in.
+template <typename Rng, typename RandomPattern>
+std::vector<std::string> fill_random_table(turnout::Turnout& table, Rng& rng, unsigned most,
+                                           RandomPattern random_pattern) {
+  std::vector<std::string> patterns;
+  for (int i = static_cast<int>(rng() % most) + 1; i > 0; --i) {
+    patterns.push_back(random_pattern(rng));
+    table.insert(patterns.back(), "v");
+  }
+  return patterns;
+}
+
+// Tests too slow for every run, switched on as the R tests' are: `make
+// test-huge` sets the variable.
+inline bool huge_tests_enabled() {
+  const char* value = std::getenv("BRINDLE_HUGE_TESTS");
+  return value != nullptr && std::string_view(value) == "true";
 }
 
 // S in the work bound: nodes plus key bytes.

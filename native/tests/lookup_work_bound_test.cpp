@@ -64,11 +64,7 @@ TEST(LookupWorkBound, HoldsOnRandomTablesAgainstRepetitivePaths) {
   double worst_memory = 0;
   for (int round = 0; round < 300; ++round) {
     turnout::Turnout table;
-    std::vector<std::string> patterns;
-    for (int i = static_cast<int>(rng() % 4) + 1; i > 0; --i) {
-      patterns.push_back(random_pattern(rng));
-      table.insert(patterns.back(), "v");
-    }
+    const std::vector<std::string> patterns = harness::fill_random_table(table, rng, 4, random_pattern);
     const std::vector<char> bytes = bytes_of(patterns);
     for (std::size_t length : {16u, 256u, 1024u, 8192u, 65536u}) {
       const std::string path = adversarial_path(patterns, bytes, length, rng);
@@ -162,31 +158,40 @@ std::vector<Shape> memory_shapes() {
   return shapes;
 }
 
-TEST(LookupMemoryBound, HoldsOnTablesBuiltToInflateIt) {
+// Paths of `length` bytes, and the same made to match. At 8 KiB the engines
+// that give values are also compared.
+void memory_bound_holds(std::size_t length) {
   for (const Shape& shape : memory_shapes()) {
     turnout::Turnout table;
     for (const std::string& pattern : shape.patterns) table.insert(pattern, "v");
-    for (std::size_t length : {8192u, 262144u}) {
-      std::string path = shape.head;
-      while (path.size() < length) path += shape.unit;
-      for (const std::string& tail : {std::string(), shape.matching_tail}) {
-        const std::string full = path + tail;
-        turnout::FindReport report;
-        const auto match = table.find(full, {}, &report);
-        EXPECT_LE(report.work, harness::work_bound(table, full.size())) << shape.name << ", " << full.size();
-        EXPECT_LE(report.memory, harness::memory_bound(table, full.size())) << shape.name << ", " << full.size();
-        EXPECT_EQ(match.has_value(), !tail.empty()) << shape.name << ", " << full.size();
-        if (length > 8192) continue;
-        // The engines that give values agree with each other on them.
-        std::optional<harness::Outcome> first;
-        for (turnout::Engine engine : {turnout::Engine::kRemember, turnout::Engine::kSimulate}) {
-          turnout::FindReport alone;
-          const harness::Outcome got = harness::engine(table, full, harness::Way{engine, 0}, &alone);
-          EXPECT_LE(alone.memory, harness::memory_bound(table, full.size())) << shape.name;
-          if (!first) first = got;
-          EXPECT_EQ(got, *first) << shape.name << ", " << harness::engine_name(engine);
-        }
+    std::string path = shape.head;
+    while (path.size() < length) path += shape.unit;
+    for (const std::string& tail : {std::string(), shape.matching_tail}) {
+      const std::string full = path + tail;
+      turnout::FindReport report;
+      const auto match = table.find(full, {}, &report);
+      EXPECT_LE(report.work, harness::work_bound(table, full.size())) << shape.name << ", " << full.size();
+      EXPECT_LE(report.memory, harness::memory_bound(table, full.size())) << shape.name << ", " << full.size();
+      EXPECT_EQ(match.has_value(), !tail.empty()) << shape.name << ", " << full.size();
+      if (length > 8192) continue;
+      // The engines that give values agree with each other on them.
+      std::optional<harness::Outcome> first;
+      for (turnout::Engine engine : {turnout::Engine::kRemember, turnout::Engine::kSimulate}) {
+        turnout::FindReport alone;
+        const harness::Outcome got = harness::engine(table, full, harness::Way{engine, 0}, &alone);
+        EXPECT_LE(alone.memory, harness::memory_bound(table, full.size())) << shape.name;
+        if (!first) first = got;
+        EXPECT_EQ(got, *first) << shape.name << ", " << harness::engine_name(engine);
       }
     }
   }
+}
+
+TEST(LookupMemoryBound, HoldsOnTablesBuiltToInflateIt) { memory_bound_holds(8192); }
+
+// Where the memory per path byte outgrows the term in the program's size; the
+// matching paths take seconds each, so `make test-huge` runs them.
+TEST(LookupMemoryBound, HoldsOnTablesBuiltToInflateItAtAQuarterMegabyte) {
+  if (!harness::huge_tests_enabled()) GTEST_SKIP() << "set BRINDLE_HUGE_TESTS=true to run";
+  memory_bound_holds(262144);
 }

@@ -116,16 +116,15 @@ TEST(TableDifferential, AgreesWithThePlainLookupOnRandomTables) {
   std::mt19937 rng(20261216);
   std::size_t matched = 0;
   std::size_t lookups = 0;
+  // Mostly static routes, some with parameters, now and then the empty
+  // pattern, which the root holds whatever key it later takes.
+  const auto mostly_static = [](std::mt19937& r) {
+    const unsigned pick = r() % 10;
+    return pick == 0 ? std::string() : random_pattern(r, pick < 6);
+  };
   for (int round = 0; round < 4000; ++round) {
     turnout::Turnout table;
-    std::vector<std::string> patterns;
-    for (int i = static_cast<int>(rng() % 8) + 1; i > 0; --i) {
-      // Mostly static routes, some with parameters, now and then the empty
-      // pattern, which the root holds whatever key it later takes.
-      const unsigned pick = rng() % 10;
-      patterns.push_back(pick == 0 ? std::string() : random_pattern(rng, pick < 6));
-      table.insert(patterns.back(), "v");
-    }
+    const std::vector<std::string> patterns = harness::fill_random_table(table, rng, 8, mostly_static);
     ASSERT_EQ(table_invariant_failure(table), "");
     std::vector<std::string> paths;
     literal_paths(table.node(), "", paths);
@@ -157,15 +156,16 @@ TEST(TableDifferential, AgreesWithThePlainLookupOnRandomTables) {
 TEST(TableDifferential, AgreesWhereTheSearchBacktracks) {
   const std::vector<std::string> pieces = {"x",   "-", "/",  ":a", ":b",  ":c+", ":d*",
                                            ":e?", "*", "x-", "/x", "/:f", "-x"};
+  const auto segments = [&](std::mt19937& r) {
+    std::string pattern = "/";
+    for (int i = static_cast<int>(r() % 6) + 1; i > 0; --i) pattern += pieces[r() % pieces.size()];
+    return pattern;
+  };
   std::mt19937 rng(11);
   std::size_t matched = 0;
   for (int round = 0; round < 3000; ++round) {
     turnout::Turnout table;
-    for (int p = static_cast<int>(rng() % 5) + 1; p > 0; --p) {
-      std::string pattern = "/";
-      for (int i = static_cast<int>(rng() % 6) + 1; i > 0; --i) pattern += pieces[rng() % pieces.size()];
-      table.insert(pattern, "v");
-    }
+    harness::fill_random_table(table, rng, 5, segments);
     for (int i = 0; i < 10; ++i) {
       std::string path = "/";
       for (int n = static_cast<int>(rng() % 16); n > 0; --n) path += "xx-/"[rng() % 4];
