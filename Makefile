@@ -10,7 +10,7 @@ DEV_MAKEVARS := $(CURDIR)/tools/warnings.mk
 # Compiler processes for the package's and the engine's builds.
 JOBS ?= 2
 
-.PHONY: deps install example test test-r test-native build-native test-native-sanitizers wrappers docs check check-format format clean
+.PHONY: deps install example test test-r test-native build-native test-native-sanitizers wrappers docs check site check-format format clean
 
 deps:
 	tools/install-deps.sh
@@ -48,9 +48,17 @@ docs: install
 	tools/install-deps.sh --docs
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = "installed")'
 
-# R CMD check --no-manual of the built tarball: no error, warning or note.
+# R CMD check --no-manual of the built tarball, the articles built: no
+# error, warning or note.
 check: deps
+	tools/install-deps.sh --vignettes
 	tools/check.sh $(BUILD)/check
+
+# The documentation site (reference, articles, news), built with pkgdown
+# from the installed package into $(BUILD)/site.
+site: install
+	tools/install-deps.sh --site
+	$(RSCRIPT) tools/site.R $(BUILD)/site
 
 # clang-format: check-format fails on any difference, format rewrites.
 check-format:

@@ -3,7 +3,9 @@
 # already there: cmake and GoogleTest for the engine's C++ tests, and the R
 # packages, from Debian where it has them. cpp11 must be at least the version
 # CRAN users get, which Debian may not have: an older one is replaced from
-# CRAN. With --docs, also roxygen2.
+# CRAN. With --docs, also roxygen2; with --vignettes, what R CMD build and
+# check need for the articles (knitr, rmarkdown, pandoc); with --site, those
+# and pkgdown.
 set -euo pipefail
 source "$(dirname "$0")/install-missing.sh"
 
@@ -12,8 +14,13 @@ command -v Rscript >/dev/null || { echo "R is not installed" >&2; exit 1; }
 # glue, httpuv, curl, processx and jsonlite: the tests of path templates and
 # of the example web server, which writes and reads JSON with jsonlite.
 r_packages=("cpp11>=0.5.0" testthat glue httpuv curl processx jsonlite)
-if [[ "${1:-}" == "--docs" ]]; then
-  r_packages+=(roxygen2)
+case "${1:-}" in
+  --docs) r_packages+=(roxygen2) ;;
+  --vignettes) r_packages+=(knitr rmarkdown) ;;
+  --site) r_packages+=(knitr rmarkdown pkgdown) ;;
+esac
+if [[ "${1:-}" == --vignettes || "${1:-}" == --site ]]; then
+  need_command pandoc pandoc
 fi
 
 need_command cmake cmake
