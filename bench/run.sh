@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark, then prints one summary table.
+# Builds and runs every benchmark, then prints one summary table, kept in
+# DIR/results/summary.md of --build; a full run (not --quick=1) also writes it
+# to bench/README.md, the figures that the documentation points to.
 #
 #   bench/run.sh --data=DIR --build=DIR [--quick=1]
 #
@@ -152,3 +154,11 @@ R_NSIZE=30000000 R_VSIZE=3000M Rscript "$root/bench/r/allocations.R" "${r_args[@
 
 step "summary"
 Rscript "$root/bench/summary.R" --results="$results" --quick="$quick" | tee "$results/summary.md"
+if [[ $quick == 0 ]]; then
+  {
+    echo "<!-- Written by make bench (bench/run.sh) from its last full run: do not edit by hand. -->"
+    echo
+    cat "$results/summary.md"
+  } >"$root/bench/README.md"
+  echo "Written to bench/README.md"
+fi

@@ -76,14 +76,20 @@ header <- function(...) {
 targets <- list()
 target <- function(text, ok) targets[[length(targets) + 1]] <<- c(text, verdict(ok))
 
-cat(sprintf("## brindle benchmarks%s\n\n", if (quick) " (quick run: figures are rough)" else ""))
-cat(sprintf("%s; %d cores; R %s; Node %s; find-my-way %s; %s, httprouter (Debian's); plumber %s.\n\n",
-            format(Sys.time(), "%Y-%m-%d"), parallel::detectCores(),
+cat(sprintf("# brindle benchmarks%s\n\n", if (quick) " (quick run: figures are rough)" else ""))
+cat("The figures of one run of `make bench`, which builds everything it times and writes this file;\n",
+    "what it measures, against whom and why: the article \"Performance and guarantees\"\n",
+    "(vignettes/performance.Rmd). Compare ratios rather than nanoseconds: times depend on the machine\n",
+    "and on what else runs on it.\n\n", sep = "")
+cpu <- if (file.exists("/proc/cpuinfo")) grep("^model name", readLines("/proc/cpuinfo"), value = TRUE) else character()
+cpu <- if (length(cpu) > 0) paste0(trimws(sub("^[^:]*:", "", cpu[[1]])), "; ") else ""
+cat(sprintf("%s; %s%d cores; R %s; Node %s; find-my-way %s; %s, httprouter (Debian's); plumber %s.\n\n",
+            format(Sys.time(), "%Y-%m-%d"), cpu, parallel::detectCores(),
             getRversion(), fmw$node, fmw$version, httprouter$go, as.character(utils::packageVersion("plumber"))))
 cat("Every time is the fastest of many timed rounds of about a millisecond or more each (the\nlongest adversarial lookups: one lookup a round), the peers' as ours. Engine and peer lookups\n(and the engine's 8 KiB and 64 KiB adversarial ones) are also timed in three rounds that\nalternate between them; the fastest of all counts.\n\n")
 
 sets <- c("github", "github_full", "gplus", "parse", "static", "gen10k")
-cat("### Engine: find + params, ns per lookup (cycling over every path of the set)\n\n")
+cat("## Engine: find + params, ns per lookup (cycling over every path of the set)\n\n")
 header("set", "routes", "brindle", "httprouter", "brindle / httprouter", "find-my-way", "find-my-way / brindle",
        "brindle heap allocations per lookup", "misrouted (brindle, httprouter, find-my-way)")
 engine_ratios <- c()
@@ -105,7 +111,7 @@ for (set in sets) {
 target("engine lookups at most 0.8x httprouter's time on every set it holds", all(httprouter_ratios <= 0.8))
 target("engine lookups at least 3.5x faster than find-my-way on every set", all(engine_ratios >= 3.5))
 
-cat("\n### Engine: heap allocations per lookup by number of parameters\n\n")
+cat("\n## Engine: heap allocations per lookup by number of parameters\n\n")
 counts <- c(0, 1, 2, 4, 5, 8, 9)
 allocs <- vapply(counts, function(k) engine_run(paste0("params/", k))$allocs_per_lookup, 1)
 header("parameters", counts)
@@ -113,7 +119,7 @@ row("allocations", num(allocs))
 row("ns per lookup", num(vapply(counts, function(k) engine_ns(paste0("params/", k)), 1)))
 target("no heap allocation per lookup with up to eight parameters", all(allocs[counts <= 8] == 0))
 
-cat("\n### R level: router_find_handler, µs per lookup\n\n")
+cat("\n## R level: router_find_handler, µs per lookup\n\n")
 header("set", "brindle", "floor", "brindle / floor", "plumber", "plumber / brindle", "plumber sends elsewhere")
 floor_ratios <- c()
 for (set in sets) {
@@ -128,7 +134,7 @@ github <- lookup$sets$github
 target("R level at least 200x faster than plumber on github", github$plumber_us / github$brindle_us >= 200)
 target("R level within 1.3x of the floor routine on every set", all(floor_ratios <= 1.3))
 
-cat("\n### R level: route_request, µs per request\n\n")
+cat("\n## R level: route_request, µs per request\n\n")
 http <- readRDS(file.path(results, "http.rds"))
 g <- http$github
 header("github GET paths", "route_request", "router_find_handler", "route_request / router_find_handler",
@@ -148,11 +154,11 @@ decode_64k <- max(long_64k$request_us - long_64k$find_us)
 target("route_request at most 3x router_find_handler on github's GET paths", g$request_us / g$find_us <= 3)
 target("route_request's checks and decoding of a 64 KB path (its time less the lookup's) under 0.5 ms", decode_64k < 500)
 
-cat("\n### R level: .Call by symbol against by name (github), µs per lookup\n\n")
+cat("\n## R level: .Call by symbol against by name (github), µs per lookup\n\n")
 header("by symbol", "by name", "by name / by symbol")
 row(num(lookup$call$symbol_us), num(lookup$call$name_us), ratio(lookup$call$name_us / lookup$call$symbol_us))
 
-cat("\n### R level: R allocations per lookup (cells, and bytes of vector data)\n\n")
+cat("\n## R level: R allocations per lookup (cells, and bytes of vector data)\n\n")
 header("set", "brindle cells", "brindle bytes", "floor cells", "floor bytes", "an R call that does nothing: cells")
 exact <- TRUE
 for (set in names(allocations)) {
@@ -162,7 +168,7 @@ for (set in names(allocations)) {
 }
 target("the R routine makes only the R allocations its result needs (as the floor)", exact)
 
-cat("\n### Insertion and memory\n\n")
+cat("\n## Insertion and memory\n\n")
 header("set", "routes", "nodes", "ms to insert all", "ns per route", "bytes per route", "heap blocks per route")
 insert_ms <- c()
 per_route_ns <- c()
@@ -183,7 +189,7 @@ target("insertion linear (100k / 10k at most 12x)", growth <= 12)
 target("insertion under 1 µs per route at 100k", per_route_ns[["gen100k"]] < 1000)
 target("at most 900 bytes per route", all(per_route_bytes <= 900))
 
-cat("\n### Adversarial tables: µs per lookup (no route matches)\n\n")
+cat("\n## Adversarial tables: µs per lookup (no route matches)\n\n")
 header("table", "fill", "engine 1 KiB", "engine 8 KiB", "engine 64 KiB", "64 KiB / 8 KiB",
        "R 1 KiB", "R 8 KiB", "R 64 KiB", "R 64 KiB / 8 KiB", "R 1 MiB", "R 16 MiB",
        "peak memory, bytes per path byte (1 MiB, 16 MiB)", "kept after (1 MiB, 16 MiB)")
@@ -246,7 +252,7 @@ target("adversarial: every fixed table under 2 ms at 8 KiB from R", worst_8k < 2
 target("adversarial: a 1 MiB path under 0.5 s from R", max(worst_mib / 1e6, random_search$mib_seconds, na.rm = TRUE) < 0.5)
 target("adversarial: one lookup's peak memory at most 16 bytes per path byte", quick || worst_memory <= 16)
 
-cat("\n### What a route table means: router_check() and router_explain()\n\n")
+cat("\n## What a route table means: router_check() and router_explain()\n\n")
 check_results <- readRDS(file.path(results, "check.rds"))
 checks <- check_results$checks
 header("set", "routes", "decided", "never match", "DFA states visited", "seconds, first call", "seconds, again")
@@ -262,6 +268,6 @@ target("router_check on github under 1 s", check_s("github") < 1)
 target("router_check on gen10k under 30 s", check_s("gen10k") < 30)
 target("router_explain on github under 50 µs a path", check_results$explain_us < 50)
 
-cat("\n### Targets\n\n")
+cat("\n## Targets\n\n")
 header("target", "this run")
 for (t in targets) row(t)
