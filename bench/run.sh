@@ -39,6 +39,8 @@ build=$(cd "$build" && pwd)
 results=$build/results
 rm -rf "$results"
 mkdir -p "$results" "$build/data"
+# What else the machine was doing when the run began, for the summary.
+if [[ -r /proc/loadavg ]]; then cut -d' ' -f1-3 /proc/loadavg >"$results/load-at-start"; fi
 
 step() { printf '\n== %s\n' "$*"; }
 

@@ -83,8 +83,10 @@ cat("The figures of one run of `make bench`, which builds everything it times an
     "and on what else runs on it.\n\n", sep = "")
 cpu <- if (file.exists("/proc/cpuinfo")) grep("^model name", readLines("/proc/cpuinfo"), value = TRUE) else character()
 cpu <- if (length(cpu) > 0) paste0(trimws(sub("^[^:]*:", "", cpu[[1]])), "; ") else ""
-cat(sprintf("%s; %s%d cores; R %s; Node %s; find-my-way %s; %s, httprouter (Debian's); plumber %s.\n\n",
-            format(Sys.time(), "%Y-%m-%d"), cpu, parallel::detectCores(),
+load_file <- file.path(results, "load-at-start")
+load <- if (file.exists(load_file)) sprintf("load average %s at the start; ", readLines(load_file, n = 1)) else ""
+cat(sprintf("%s; %s%d cores; %sR %s; Node %s; find-my-way %s; %s, httprouter (Debian's); plumber %s.\n\n",
+            format(Sys.time(), "%Y-%m-%d"), cpu, parallel::detectCores(), load,
             getRversion(), fmw$node, fmw$version, httprouter$go, as.character(utils::packageVersion("plumber"))))
 cat("Every time is the fastest of many timed rounds of about a millisecond or more each (the\nlongest adversarial lookups: one lookup a round), the peers' as ours. Engine and peer lookups\n(and the engine's 8 KiB and 64 KiB adversarial ones) are also timed in three rounds that\nalternate between them; the fastest of all counts.\n\n")
 
