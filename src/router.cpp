@@ -18,9 +18,6 @@ namespace {
 rhost::HandleKind<BrindleRouter> router_handles{"brindle::BrindleRouter", "BrindleRouter"};
 rhost::ConstantStrings match_names{"id", "keys", "values"};
 
-// Long insertions and lookups let R act on Ctrl-C now and then.
-const turnout::InterruptCheck kRInterrupt{[](void*) { rhost::check_user_interrupt(); }, nullptr};
-
 // The R list of one match, with the names `list_names`: `id_at()` gives the
 // id's string, `name_at(i)` and `value_at(i)` the parameters'. Each string
 // goes into the list as soon as it is made.
@@ -40,6 +37,8 @@ SEXP alloc_match(SEXP list_names, IdAt&& id_at, std::size_t count, NameAt&& name
 }
 
 }  // namespace
+
+const turnout::InterruptCheck kRInterrupt{[](void*) { rhost::check_user_interrupt(); }, nullptr};
 
 void BrindleRouter::reserve_strings(std::string_view pattern) {
   values_.reserve(table_.id() + 1);
@@ -78,7 +77,7 @@ BrindleRouter create_router() { return BrindleRouter(); }
 
 std::string format_router(BrindleRouter& router) {
   const BrindleRouter::Use use(router, false);
-  return router.table().debug_text(rhost::kMaxStringBytes);
+  return router.table().debug_text(rhost::kMaxStringBytes, kRInterrupt);
 }
 
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id) {

@@ -62,6 +62,11 @@ class BrindleRouter {
   rhost::KeptStrings names_;
 };
 
+// Lets R act on Ctrl-C, or on a time limit, from inside a long call on the
+// table: R leaves by a long jump, which arrives as a C++ exception, so the
+// call's work is taken back on the way out.
+extern const turnout::InterruptCheck kRInterrupt;
+
 // The router that a router handle owns.
 // SAFETY: may throw cpp11::unwind_exception.
 rhost::Conversion<BrindleRouter*> as_router(SEXP value);

@@ -96,6 +96,9 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       {"the empty pattern, new", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}, ""},
       {"the root taking its first text", {":lead/x"}, "/a/:b/c"},
       {"a long chain of new nodes", {"/a"}, "/b/:c/d/:e*/f/:g+/h/:i?.j"},
+      // New names beside known ones, a new one twice: each joins the name
+      // index, and a failure takes every one of them out again.
+      {"new names among known ones", {"/u/:id/:x"}, "/v/:id/:new/:x/:other/:new/*"},
       // Past eight literal children a node finds them through an index.
       {"a ninth literal child", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}, "/i/:x"},
       {"a tenth literal child", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h", "/i"}, "/j/:x"},
@@ -127,6 +130,8 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       turnout::Turnout table = make_table(c.table);
       const std::string before = table.debug_text();
       const std::size_t nodes = table.node_count();
+      const turnout::Turnout::NamePlaces places = table.name_places();
+      const std::size_t names = table.name_span_count();
       const Attempt attempt = insert_failing_from(table, c.pattern, k);
       if (!attempt.failed) {
         // Only the index of literal routes gives up on an allocation, and it
@@ -144,6 +149,8 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       }
       EXPECT_EQ(table.debug_text(), before);
       EXPECT_EQ(table.node_count(), nodes);
+      EXPECT_EQ(table.name_places(), places);
+      EXPECT_EQ(table.name_span_count(), names);
       EXPECT_EQ(table_invariant_failure(table), "");
       // Nothing of the failed attempt shows in a later one.
       table.insert(c.pattern, "new");
@@ -186,11 +193,13 @@ namespace {
 TEST(InsertInterrupt, LeavesTheTableAsItWasWhereverItStops) {
   struct Stop {};
   std::string pattern;
-  for (int i = 0; i < 600000; ++i) pattern += "/:x";  // 1.2 million tokens
+  // 1.2 million tokens, with as many names new to the table.
+  for (int i = 0; i < 600000; ++i) pattern += "/:x" + std::to_string(i);
   for (int stop_at : {1, 2}) {
     SCOPED_TRACE("stopping at check " + std::to_string(stop_at));
     turnout::Turnout table = make_table({"/users/:id", "/files/*"});
     const std::string before = table.debug_text();
+    const turnout::Turnout::NamePlaces places = table.name_places();
     int checks = 0;
     auto count = [](void* context) {
       auto* state = static_cast<std::pair<int*, int>*>(context);
@@ -200,6 +209,7 @@ TEST(InsertInterrupt, LeavesTheTableAsItWasWhereverItStops) {
     EXPECT_THROW(table.insert(pattern, "long", turnout::InterruptCheck{count, &state}), Stop);
     EXPECT_EQ(checks, stop_at);
     EXPECT_EQ(table.debug_text(), before);
+    EXPECT_EQ(table.name_places(), places);
     EXPECT_EQ(table_invariant_failure(table), "");
   }
 }

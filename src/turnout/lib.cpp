@@ -11,17 +11,32 @@
 namespace turnout {
 namespace {
 
-// Parses like parse_pattern, and lets the host stop a parse of a huge pattern.
+// At most this many tokens: every token but the first literal text begins
+// with ":", "*", "+" or a backslash, or follows a token that does.
+std::size_t token_bound(std::string_view pattern) {
+  std::size_t markers = 0;
+  for (char c : pattern) markers += c == ':' || c == '*' || c == '+' || c == '\\';
+  return 2 * markers + 1;
+}
+
+// Parses like parse_pattern, and lets the host stop a parse of a huge
+// pattern. The tokens get their room at once: growing a vector of millions of
+// tokens moves them all, for seconds, with no chance to stop.
 PatternTokens parse_interruptibly(std::string_view pattern, const InterruptCheck& interrupt) {
   PatternTokens tokens;
+  tokens.reserve(token_bound(pattern));
   PatternParser parser(pattern);
-  std::size_t bytes_seen = 0;
+  // Work in bytes read, and a token's making counted as 32 more.
+  constexpr std::size_t kTokenWork = 32;
+  std::size_t work = 0;
   std::size_t next_check = kInterruptEvery;
   while (std::optional<PatternToken> token = parser.next_token()) {
-    bytes_seen += std::holds_alternative<String>(*token) ? std::get<String>(*token).bytes.size() : 2;
+    const String* text = std::get_if<String>(&*token);
+    work +=
+        kTokenWork + (text != nullptr ? text->bytes.size() : param_name_text(std::get<Parameter>(*token).name).size());
     tokens.push_back(std::move(*token));
-    if (bytes_seen >= next_check) {
-      next_check = bytes_seen + kInterruptEvery;
+    if (work >= next_check) {
+      next_check = work + kInterruptEvery;
       interrupt();
     }
   }
@@ -53,35 +68,35 @@ const Node* literal_end(const Node& root, std::string_view path) {
 }  // namespace
 
 // Appends the pattern's parameter names to the runs, as places in the pool,
-// and returns where they start; a name new to the table joins the pool. Done
-// before the tree changes; drop_names takes it back.
-std::size_t Turnout::add_names(const PatternTokens& tokens) {
-  const NamesMark mark{name_runs_.size(), names_.size(), name_bytes_.size()};
+// and returns where they start; a name new to the table joins the pool and
+// the name index. Done before the tree changes; drop_names takes it back.
+std::size_t Turnout::add_names(const PatternTokens& tokens, NamesMark& mark, const InterruptCheck& interrupt) {
+  mark = NamesMark{name_runs_.size(), names_.size(), name_bytes_.size(), {}};
+  // A name costs a hash and a search, and a new one a copy or two: far more
+  // than a byte of parsing, so the host hears from here more often.
+  constexpr std::size_t kNamesBetweenChecks = kInterruptEvery / 64;
+  std::size_t until_check = kNamesBetweenChecks;
   try {
     for (const PatternToken& token : tokens) {
       const Parameter* parameter = std::get_if<Parameter>(&token);
       if (parameter == nullptr) continue;
       const std::string_view name = param_name_text(parameter->name);
-      std::string key(name);
-      const auto known = name_places_.find(key);
-      std::uint32_t place;
-      if (known != name_places_.end() && known->second < names_.size() &&
-          name_bytes_.compare(names_[known->second].offset, names_[known->second].size, name) == 0) {
-        place = known->second;
-      } else {
-        if (names_.size() >= UINT32_MAX) throw std::length_error("the route table is full");
-        place = static_cast<std::uint32_t>(names_.size());
+      if (names_.size() >= UINT32_MAX) throw std::length_error("the route table is full");
+      // Room to note the entry first, so that an entry made is always noted.
+      if (mark.places.size() == mark.places.capacity()) mark.places.reserve(2 * mark.places.size() + 8);
+      const auto entry = name_places_.try_emplace(std::string(name), static_cast<std::uint32_t>(names_.size()));
+      if (entry.second) {
+        mark.places.push_back(&*entry.first);
         names_.push_back(NameSpan{name_bytes_.size(), name.size(), nullptr, is_valid_utf8(name)});
         name_bytes_.append(name);
-        if (known != name_places_.end()) {
-          known->second = place;
-        } else {
-          name_places_.emplace(std::move(key), place);
-        }
       }
       // Routes keep where their runs start and end in 32 bits.
       if (name_runs_.size() >= UINT32_MAX) throw std::length_error("the route table is full");
-      name_runs_.push_back(place);
+      name_runs_.push_back(entry.first->second);
+      if (--until_check == 0) {
+        until_check = kNamesBetweenChecks;
+        interrupt();
+      }
     }
   } catch (...) {
     drop_names(mark);
@@ -91,6 +106,9 @@ std::size_t Turnout::add_names(const PatternTokens& tokens) {
 }
 
 void Turnout::drop_names(const NamesMark& mark) noexcept {
+  // Entries stay where they are when the index grows, though its iterators
+  // do not: each is found again by its own key.
+  for (const NamePlaces::value_type* entry : mark.places) name_places_.erase(name_places_.find(entry->first));
   name_runs_.resize(mark.runs);
   names_.resize(mark.names);
   name_bytes_.resize(mark.bytes);
@@ -110,11 +128,11 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   if (tokens_.size() == tokens_.capacity()) tokens_.reserve(routes_.capacity());
   Node* end = &node_;
   const bool root_was_empty = node_.key_size() == 0;
-  const NamesMark mark{name_runs_.size(), names_.size(), name_bytes_.size()};
+  NamesMark mark;
   std::size_t first_name = name_runs_.size();
   std::size_t name_count = 0;
   if (!pattern.empty()) {
-    first_name = add_names(tokens);
+    first_name = add_names(tokens, mark, interrupt);
     name_count = name_runs_.size() - first_name;
     try {
       end = &insert_tokens(node_, tokens, node_count_, interrupt);

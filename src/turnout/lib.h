@@ -123,6 +123,9 @@ class Turnout {
   std::size_t node_count() const { return node_count_; }
   // The size of the pool of parameter names that matches point into.
   std::size_t name_span_count() const { return names_.size(); }
+  // Where each pooled name is in the pool, by its text.
+  using NamePlaces = std::unordered_map<std::string, std::uint32_t>;
+  const NamePlaces& name_places() const { return name_places_; }
   // The host's slots of route `id`'s value and of the name at `index` of the
   // pool (a Param's name_index).
   void set_value_slot(std::size_t id, HostSlot slot) { routes_[id].value_slot = slot; }
@@ -132,16 +135,20 @@ class Turnout {
   // Throws std::length_error when the text would exceed `max_size` bytes, so
   // a host passes the longest text it can take, and a text too long for it
   // is never built.
-  std::string debug_text(std::size_t max_size = std::string::npos) const;
+  // `interrupt` is called now and then on a large table; if it throws, no
+  // text is made.
+  std::string debug_text(std::size_t max_size = std::string::npos, const InterruptCheck& interrupt = {}) const;
 
  private:
-  std::size_t add_names(const PatternTokens& tokens);
-  // Takes back what add_names did since the sizes in `mark`.
+  // What add_names did: the sizes before, and the entries new to the name index.
   struct NamesMark {
-    std::size_t runs;
-    std::size_t names;
-    std::size_t bytes;
+    std::size_t runs = 0;
+    std::size_t names = 0;
+    std::size_t bytes = 0;
+    std::vector<const NamePlaces::value_type*> places;
   };
+  std::size_t add_names(const PatternTokens& tokens, NamesMark& mark, const InterruptCheck& interrupt);
+  // Takes back what add_names did.
   void drop_names(const NamesMark& mark) noexcept;
   void index_static(bool pattern_static, const PatternTokens& tokens, const Node& end, bool root_was_empty);
   void fill(RouteMatch& match, std::size_t id) const;
@@ -156,9 +163,8 @@ class Turnout {
   std::string name_bytes_;
   std::vector<NameSpan> names_;
   std::vector<std::uint32_t> name_runs_;
-  // Where each name is in the pool. An entry left by a failed insertion may
-  // point past the pool or at another name, so a hit is checked.
-  std::unordered_map<std::string, std::uint32_t> name_places_;
+  // Where each name is in the pool: one entry per name in it.
+  NamePlaces name_places_;
   // Paths that reach a route over literal nodes only, answered without a search.
   StaticIndex static_;
 };

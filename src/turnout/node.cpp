@@ -495,9 +495,12 @@ Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& create
   std::size_t count = created;
   Undo undo(root);
   Node* current = &root;
+  // A token may make a node or two, which costs a good deal more than a
+  // byte of parsing: the host hears from here more often.
+  constexpr std::size_t kTokensBetweenChecks = kInterruptEvery / 8;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     // A throw from the host undoes what was done so far, like any failure.
-    if (i % kInterruptEvery == kInterruptEvery - 1) interrupt();
+    if (i % kTokensBetweenChecks == kTokensBetweenChecks - 1) interrupt();
     if (const String* text = std::get_if<String>(&tokens[i])) {
       current =
           i == 0 ? &insert_text(root, text->bytes, count, undo) : &append_text(*current, text->bytes, count, undo);
