@@ -11,6 +11,7 @@
 #include "rhost/guard.h"
 #include "rhost/handle.h"
 #include "rhost/interrupt.h"
+#include "rhost/kept.h"
 
 namespace brindle {
 namespace {
@@ -181,6 +182,20 @@ SEXP found_route_to_r(const FoundRoute& found) {
   return alloc_match(
       found.list_names, [&] { return found.id; }, found.count, [&](std::size_t i) { return found.names[i]; },
       [&](std::size_t i) { return found.value(i); });
+}
+
+SEXP router_remove_path(BrindleRouter& router, std::string_view path) {
+  const BrindleRouter::Use use(router, true);
+  turnout::Turnout& table = router.table();
+  const std::optional<std::size_t> number = table.route_of(path, kRInterrupt);
+  if (!number) return R_NilValue;
+  // The answer is made before the route goes: once it has gone, nothing fails.
+  const rhost::Held id(rhost::make_string(table.value(*number)));
+  const std::size_t count = table.id();
+  table.remove(path, kRInterrupt);
+  // The strings kept for the routes' ids move down with the routes.
+  router.values().erase(*number, count);
+  return id.get();
 }
 
 int count_paths(BrindleRouter& router) {

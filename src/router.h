@@ -112,6 +112,9 @@ std::string format_router(BrindleRouter& router);
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id);
 FoundRoute router_find_handler(BrindleRouter& router, std::string_view path);
 int count_paths(BrindleRouter& router);
+// Beside the function table (side_table.h): takes out the route that adding
+// `path` would replace, and gives its id, or NULL when there is none.
+SEXP router_remove_path(BrindleRouter& router, std::string_view path);
 
 template <>
 struct ArgTraits<BrindleRouter&> {

@@ -19,6 +19,8 @@ std::size_t token_bound(std::string_view pattern) {
   return 2 * markers + 1;
 }
 
+}  // namespace
+
 // Parses like parse_pattern, and lets the host stop a parse of a huge
 // pattern. The tokens get their room at once: growing a vector of millions of
 // tokens moves them all, for seconds, with no chance to stop.
@@ -42,6 +44,8 @@ PatternTokens parse_interruptibly(std::string_view pattern, const InterruptCheck
   }
   return tokens;
 }
+
+namespace {
 
 bool only_text(const PatternTokens& tokens) {
   for (const PatternToken& token : tokens) {
@@ -115,23 +119,31 @@ void Turnout::drop_names(const NamesMark& mark) noexcept {
 }
 
 std::size_t Turnout::insert(std::string_view pattern, std::string value, const InterruptCheck& interrupt) {
+  PatternTokens tokens;
+  if (!pattern.empty()) tokens = parse_interruptibly(pattern, interrupt);
+  return insert_parsed(std::move(tokens), pattern.empty(), std::move(value), interrupt);
+}
+
+std::size_t Turnout::insert_parsed(PatternTokens tokens, bool empty_pattern, std::string value,
+                                   const InterruptCheck& interrupt) {
   // Everything that can fail comes before the tree changes, and the tree
   // takes back its own edits when it fails: a failed insertion leaves the
   // table as it was.
-  PatternTokens tokens;
-  if (!pattern.empty()) tokens = parse_interruptibly(pattern, interrupt);
   // Nodes keep route numbers in 32 bits: a full table takes no route, not
   // even one it has, rather than number one wrongly.
   if (routes_.size() >= kMaxRoutes) throw std::length_error("the route table is full");
   if (routes_.size() == routes_.capacity()) routes_.reserve(2 * routes_.size() + 8);
   if (values_.size() == values_.capacity()) values_.reserve(routes_.capacity());
   if (tokens_.size() == tokens_.capacity()) tokens_.reserve(routes_.capacity());
+  if (split_text_routes_.size() == split_text_routes_.capacity() && has_split_text(tokens)) {
+    split_text_routes_.reserve(2 * split_text_routes_.size() + 8);
+  }
   Node* end = &node_;
   const bool root_was_empty = node_.key_size() == 0;
   NamesMark mark;
   std::size_t first_name = name_runs_.size();
   std::size_t name_count = 0;
-  if (!pattern.empty()) {
+  if (!empty_pattern) {
     first_name = add_names(tokens, mark, interrupt);
     name_count = name_runs_.size() - first_name;
     try {
@@ -143,11 +155,13 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
   }
   std::size_t id;
   if (end->has_route()) {
-    Route& route = routes_[end->route()];
-    values_[end->route()] = std::move(value);
+    id = end->route();
+    Route& route = routes_[id];
+    values_[id] = std::move(value);
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
-    if (!pattern.empty()) {
-      tokens_[end->route()] = std::move(tokens);
+    if (!empty_pattern) {
+      note_tokens(id, &tokens_[id], tokens);
+      tokens_[id] = std::move(tokens);
       // The same names again need no second run.
       const bool same = route.name_count == name_count &&
                         std::equal(name_runs_.begin() + static_cast<std::ptrdiff_t>(first_name), name_runs_.end(),
@@ -159,7 +173,6 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
         route.name_count = static_cast<std::uint32_t>(name_count);
       }
     }
-    id = end->route();
   } else {
     // Both have room: neither can fail.
     routes_.push_back(Route{nullptr, static_cast<std::uint32_t>(first_name), static_cast<std::uint32_t>(name_count)});
@@ -167,9 +180,29 @@ std::size_t Turnout::insert(std::string_view pattern, std::string value, const I
     tokens_.push_back(std::move(tokens));
     id = routes_.size() - 1;
     end->set_route(id);
+    note_tokens(id, nullptr, tokens_[id]);
   }
-  index_static(pattern.empty() || only_text(tokens_[id]), tokens_[id], *end, root_was_empty);
+  index_static(empty_pattern || only_text(tokens_[id]), tokens_[id], *end, root_was_empty);
   return id;
+}
+
+// The list of routes with texts in a row stays in route order: a new route
+// comes last, and a replaced one moves in or out at its place, for which
+// insert_parsed made room.
+void Turnout::note_tokens(std::size_t id, const PatternTokens* before, const PatternTokens& after) noexcept {
+  if (before != nullptr) {
+    if (const int byte = first_text_byte(*before); byte >= 0) --string_first_[static_cast<std::size_t>(byte)];
+  }
+  if (const int byte = first_text_byte(after); byte >= 0) ++string_first_[static_cast<std::size_t>(byte)];
+  const bool was = before != nullptr && has_split_text(*before);
+  const bool is = has_split_text(after);
+  if (was == is) return;
+  const auto at = std::lower_bound(split_text_routes_.begin(), split_text_routes_.end(), id);
+  if (is) {
+    split_text_routes_.insert(at, static_cast<std::uint32_t>(id));
+  } else {
+    split_text_routes_.erase(at);
+  }
 }
 
 // Keeps the index of literal routes in step with the tree. The path of a

@@ -2,6 +2,7 @@
 #define TURNOUT_LIB_H
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -106,6 +107,23 @@ class Turnout {
   // tokens) of the route that the pattern reaches. Returns its number.
   std::size_t insert(std::string_view pattern, std::string value, const InterruptCheck& interrupt = {});
 
+  // A route taken out of the table: the number it had, and its value.
+  struct Removed {
+    std::size_t number;
+    std::string value;
+  };
+  // Takes out the route that an insertion of `pattern` would replace (the
+  // one that ends where the pattern's tokens end), or returns nothing and
+  // changes nothing when there is none. The routes after it move down by
+  // one, and the table is then the one that inserting the remaining routes'
+  // patterns anew, in route order, builds; but for nodes that earlier
+  // patterns of a replaced route split apart, which stay split, as they do
+  // in the table (remove.cpp says more). `interrupt` is called now and then
+  // while the table is unchanged; if it throws, the table stays as it was.
+  std::optional<Removed> remove(std::string_view pattern, const InterruptCheck& interrupt = {});
+  // The number of the route that remove(pattern) would take out.
+  std::optional<std::size_t> route_of(std::string_view pattern, const InterruptCheck& interrupt = {});
+
   // Fills `match` in place and returns true when a route matches `path`;
   // otherwise returns false and leaves `match` in no particular state.
   // `report`, when given, receives the work the lookup counted.
@@ -140,6 +158,28 @@ class Turnout {
   std::string debug_text(std::size_t max_size = std::string::npos, const InterruptCheck& interrupt = {}) const;
 
  private:
+  std::size_t insert_parsed(PatternTokens tokens, bool empty_pattern, std::string value,
+                            const InterruptCheck& interrupt);
+  // One step of a path down the tree: the node, its parent, and its place
+  // among the parent's literal or parameter children.
+  struct PathStep {
+    Node* node;
+    Node* parent;
+    bool parameter;
+    std::size_t index;
+  };
+  bool follow(const PatternTokens& tokens, std::vector<PathStep>& path, std::vector<const Node*>* text_breaks,
+              const InterruptCheck& interrupt);
+  std::optional<Removed> remove_in_place(std::size_t number, std::vector<PathStep>& path,
+                                         const InterruptCheck& interrupt);
+  std::optional<Removed> rebuild_without(std::size_t number, const InterruptCheck& interrupt);
+  // Route numbers above `removed` down by one in the tree, and node ids
+  // dense again; `stack` has room for every node.
+  void renumber(std::size_t removed, std::vector<Node*>& stack) noexcept;
+  // The rest of the table's notes of route `removed`, which went.
+  void forget_route(std::size_t removed) noexcept;
+  // Keeps a note of what a route's tokens are (for removal) as they come and go.
+  void note_tokens(std::size_t id, const PatternTokens* before, const PatternTokens& after) noexcept;
   // What add_names did: the sizes before, and the entries new to the name index.
   struct NamesMark {
     std::size_t runs = 0;
@@ -167,7 +207,20 @@ class Turnout {
   NamePlaces name_places_;
   // Paths that reach a route over literal nodes only, answered without a search.
   StaticIndex static_;
+  // For removal: the routes, in order, whose tokens hold two texts in a row
+  // (the tree keeps a boundary there), and how many routes begin with text,
+  // by first byte.
+  std::vector<std::uint32_t> split_text_routes_;
+  std::array<std::uint32_t, 256> string_first_{};
 };
+
+// parse_pattern that lets the host stop the parse of a huge pattern.
+PatternTokens parse_interruptibly(std::string_view pattern, const InterruptCheck& interrupt);
+
+// Whether `tokens` hold two texts in a row.
+bool has_split_text(const PatternTokens& tokens);
+// The first byte of a pattern that begins with text, or -1.
+int first_text_byte(const PatternTokens& tokens);
 
 }  // namespace turnout
 

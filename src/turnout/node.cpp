@@ -324,6 +324,22 @@ Node::~Node() {
   delete[] key_heap_;
 }
 
+void Node::tear_down(std::vector<Node>& room) noexcept {
+  const auto take_children = [&room](Node& node) {
+    for (Node& child : node.literals) room.push_back(std::move(child));
+    node.literals.clear();
+    for (std::size_t i = 0; i < node.parameter_count(); ++i) room.push_back(std::move(node.parameters_[i]));
+    node.release_parameters();
+  };
+  room.clear();
+  take_children(*this);
+  while (!room.empty()) {
+    Node node = std::move(room.back());
+    room.pop_back();
+    take_children(node);
+  }
+}
+
 void Node::release_parameters() noexcept {
   const std::size_t n = kind_count(param_kinds);
   for (std::size_t i = 0; i < n; ++i) parameters_[i].~Node();

@@ -144,13 +144,18 @@ struct Node {
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   // Tears the subtree down without recursion: a chain can be millions deep.
+  // A tree that branches needs room for a list of nodes to do so.
   ~Node();
+  // Tears the subtree down with `room` for the list, which must have room
+  // for every node below this one: it then allocates nothing.
+  void tear_down(std::vector<Node>& room) noexcept;
 
   bool has_route() const { return route_ != kNoRoute32; }
   // The route's number, or kNoRoute.
   std::size_t route() const { return has_route() ? route_ : kNoRoute; }
   // `number` is below kMaxRoutes (the table checks before it numbers a route).
   void set_route(std::size_t number) noexcept { route_ = static_cast<std::uint32_t>(number); }
+  void clear_route() noexcept { route_ = kNoRoute32; }
   bool has_children() const { return !literals.empty() || param_kinds != 0; }
 
   // The key: literal bytes; empty for parameter nodes and the fresh root.

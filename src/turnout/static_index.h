@@ -31,6 +31,15 @@ class StaticIndex {
   // std::bad_alloc, and then leaves the index as it was.
   void set(std::string_view path, std::size_t route);
 
+  // After route `removed` went and the routes above it moved down by one:
+  // its paths answer nothing, and the others answer their new numbers.
+  void renumber_after_removal(std::size_t removed) noexcept;
+
+  // Drops the paths that answer nothing, once they are most of the index.
+  // Only saves memory: when it cannot have the room, it leaves the index as
+  // it was.
+  void compact() noexcept;
+
   std::size_t size() const { return entries_.size(); }
 
  private:
@@ -60,6 +69,8 @@ class StaticIndex {
   std::string paths_;
   // Open addressing: 0 is an empty slot, otherwise an entry's index plus one.
   std::vector<std::uint32_t> slots_;
+  // Entries whose path answers nothing.
+  std::size_t dead_ = 0;
 };
 
 }  // namespace turnout

@@ -46,9 +46,10 @@ test_that("R refuses a call with the wrong number of arguments before it runs", 
   expect_identical(count_paths(r), 0L)
 })
 
-test_that("the namespace exports the six user functions and not the services", {
+test_that("the namespace exports the user functions and not the services", {
   expect_setequal(
     getNamespaceExports("brindle"),
-    c("create_router", "format_router", "router_add_path", "router_find_handler", "count_paths", "path_params")
+    c("create_router", "format_router", "router_add_path", "router_find_handler", "count_paths", "path_params",
+      "router_remove_path")
   )
 })
