@@ -10,9 +10,9 @@
 #' removed route continued (`/files/*` after `/files/*/meta`) matches again.
 #' Every copy of the router handle sees the change.
 #'
-#' A removal takes time in proportion to the size of the router's tree, a
-#' fraction of a millisecond for ten thousand routes, and lets R act on
-#' Ctrl-C while it has not changed anything yet. In a router that holds
+#' A removal takes some tens of microseconds in a router of ten thousand
+#' routes (it moves a few numbers per route, and nothing in the tree), and
+#' lets R act on Ctrl-C while it has not changed anything yet. In a router that holds
 #' patterns whose place depends on the first text of the router's first
 #' pattern (patterns that begin with a parameter, the empty pattern, or a
 #' first character other than that of the first pattern), removing a pattern

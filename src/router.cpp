@@ -42,7 +42,7 @@ SEXP alloc_match(SEXP list_names, IdAt&& id_at, std::size_t count, NameAt&& name
 const turnout::InterruptCheck kRInterrupt{[](void*) { rhost::check_user_interrupt(); }, nullptr};
 
 void BrindleRouter::reserve_strings(std::string_view pattern) {
-  values_.reserve(table_.id() + 1);
+  values_.reserve(table_.place_count() + 1);
   // Every parameter starts with one of these bytes.
   const std::size_t markers = static_cast<std::size_t>(
       std::count_if(pattern.begin(), pattern.end(), [](char c) { return c == ':' || c == '*' || c == '+'; }));
@@ -86,7 +86,7 @@ void router_add_path(BrindleRouter& router, std::string_view path, std::string_v
   router.reserve_strings(path);
   const std::size_t number = router.table().insert(path, std::string(id), kRInterrupt);
   // A route that was there has a new value: its string is another one.
-  router.table().set_value_slot(number, nullptr);
+  router.table().set_value_slot(router.table().place_of(number), nullptr);
 }
 
 namespace {
@@ -96,8 +96,8 @@ namespace {
 // SAFETY: may long-jump.
 SEXP value_string(BrindleRouter& router, const turnout::RouteMatch& match) {
   if (match.value_slot != nullptr) return BrindleRouter::noted(match.value_slot);
-  SEXP kept = router.values().keep(match.id, match.value());
-  if (kept != nullptr) router.table().set_value_slot(match.id, BrindleRouter::as_slot(kept));
+  SEXP kept = router.values().keep(match.route_place, match.value());
+  if (kept != nullptr) router.table().set_value_slot(match.route_place, BrindleRouter::as_slot(kept));
   return kept;
 }
 
@@ -191,10 +191,9 @@ SEXP router_remove_path(BrindleRouter& router, std::string_view path) {
   if (!number) return R_NilValue;
   // The answer is made before the route goes: once it has gone, nothing fails.
   const rhost::Held id(rhost::make_string(table.value(*number)));
-  const std::size_t count = table.id();
+  // The route's place, and the slot of its kept string, go to the next new
+  // route, whose lookups keep a string of their own.
   table.remove(path, kRInterrupt);
-  // The strings kept for the routes' ids move down with the routes.
-  router.values().erase(*number, count);
   return id.get();
 }
 

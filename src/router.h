@@ -24,9 +24,10 @@ class BrindleRouter {
   turnout::Turnout& table() { return table_; }
   const turnout::Turnout& table() const { return table_; }
 
-  // R strings of route values, by route number, and of parameter names, by
-  // position in the table's name pool. Each is noted in the table's host
-  // slot of its text (as_slot), and the slot is emptied when the text changes.
+  // R strings of route values, by the place where the table keeps the route,
+  // and of parameter names, by position in the table's name pool. Each is
+  // noted in the table's host slot of its text (as_slot), and the slot is
+  // emptied when the text changes.
   rhost::KeptStrings& values() { return values_; }
   rhost::KeptStrings& names() { return names_; }
   // Makes room for the strings of one more route before it is inserted.

@@ -69,6 +69,18 @@ std::string same_shape(const turnout::Turnout& table, std::size_t id) {
   return turnout::pattern_text(tokens);
 }
 
+// Whether text that begins with `first` would be read otherwise right after
+// the parameter that ends `tokens`.
+bool needs_escape(const turnout::PatternTokens& tokens, char first) {
+  const auto& parameter = std::get<turnout::Parameter>(tokens.back());
+  if (parameter.kind == turnout::ParamKind::Normal)
+    return std::string_view("-./~").find(first) == std::string_view::npos;
+  const bool after_slash = tokens.size() >= 2 && std::holds_alternative<turnout::String>(tokens[tokens.size() - 2]) &&
+                           std::get<turnout::String>(tokens[tokens.size() - 2]).bytes.back() == '/';
+  const bool loose = parameter.kind == turnout::ParamKind::Optional || parameter.kind == turnout::ParamKind::ZeroOrMore;
+  return loose && after_slash && first == '/';
+}
+
 // A pattern that reaches route `id`: its own, or where the root's key was
 // split above a route that went below the root as the key was (the empty
 // pattern's, one that begins with a parameter), the way down to it.
@@ -88,11 +100,16 @@ std::string shape_of(turnout::Turnout& table, std::size_t id, const std::string&
     } else if (node.key_size() != 0) {
       if (!down.tokens.empty() && std::holds_alternative<turnout::String>(down.tokens.back())) {
         std::get<turnout::String>(down.tokens.back()).bytes += node.key();
+      } else if (!down.tokens.empty() && needs_escape(down.tokens, node.key()[0])) {
+        // Its first byte alone after a parameter, where an escape keeps it
+        // from joining the name or making the parameter a whole segment.
+        down.tokens.push_back(turnout::String{std::string(node.key().substr(0, 1))});
+        if (node.key_size() > 1) down.tokens.push_back(turnout::String{std::string(node.key().substr(1))});
       } else {
         down.tokens.push_back(turnout::String{std::string(node.key())});
       }
     }
-    if (node.route() == id) return turnout::pattern_text(down.tokens);
+    if (node.has_route() && table.number_at(node.route()) == id) return turnout::pattern_text(down.tokens);
     for (const turnout::Node& child : node.literals) stack.push_back({&child, down.tokens});
     for (const turnout::Node& child : node.parameters()) stack.push_back({&child, down.tokens});
   }
@@ -164,11 +181,14 @@ std::vector<std::string> paths_for(const turnout::Turnout& a, const turnout::Tur
 // an insertion-only table gives, unless a route was replaced by a pattern of
 // the same shape with other escapes or leading text. From each, the routes
 // are taken out one by one in random order, each time by a pattern of the
-// route's shape, and compared with a fresh build of the routes left.
+// route's shape, and compared with a fresh build of the routes left; now and
+// then a new route comes in between.
 TEST(Removal, LeavesWhatAFreshBuildOfTheRemainingRoutesGives) {
   std::mt19937 rng(22);
   std::size_t tables = 0;
   std::size_t collapsed = 0;
+  std::size_t replaced = 0;
+  std::size_t unnamed = 0;
   for (int round = 0; round < 3000; ++round) {
     std::vector<Listed> patterns;
     const bool slash_first = rng() % 4 != 0;
@@ -179,15 +199,40 @@ TEST(Removal, LeavesWhatAFreshBuildOfTheRemainingRoutesGives) {
     turnout::Turnout table = build(listing(build(patterns)));
     if (table.debug_text() != build(listing(table)).debug_text()) continue;
     ++tables;
+    // Now and then a new route comes between removals, and takes the place
+    // that one freed.
+    int additions = 4;
     while (table.id() > 0) {
       std::vector<Listed> routes = listing(table);
-      const std::size_t id = rng() % table.id();
-      const std::string shape = shape_of(table, id, rng() % 2 == 0 ? routes[id].pattern : same_shape(table, id));
+      // A route that a later one replaced with other leading text (an
+      // addition, or a build in which two routes meet) leaves a table that
+      // its own listing no longer builds: the claim is for those that it does.
+      if (table.debug_text() != build(routes).debug_text()) {
+        ++replaced;
+        break;
+      }
+      std::size_t id = rng() % table.id();
+      std::string shape;
+      for (std::size_t tried = 0; tried < table.id(); ++tried, id = (id + 1) % table.id()) {
+        shape = shape_of(table, id, rng() % 2 == 0 ? routes[id].pattern : same_shape(table, id));
+        if (table.route_of(shape) == id) break;
+        // A route that begins with an optional parameter and went below a
+        // text that ends in "/" cannot be named: that would be a whole
+        // segment.
+        ++unnamed;
+        shape.clear();
+      }
+      if (shape.empty() && !(routes[id].pattern.empty() && table.route_of("") == id)) break;
       const std::optional<turnout::Turnout::Removed> removed = table.remove(shape);
       ASSERT_TRUE(removed.has_value()) << shape << "\n" << table.debug_text();
       EXPECT_EQ(removed->number, id);
       EXPECT_EQ(removed->value, routes[id].value);
       routes.erase(routes.begin() + static_cast<std::ptrdiff_t>(id));
+      if (additions > 0 && rng() % 3 == 0) {
+        --additions;
+        routes.push_back({random_pattern(rng, slash_first), "new" + std::to_string(additions)});
+        table.insert(routes.back().pattern, routes.back().value);
+      }
       const turnout::Turnout fresh = build(routes);
       if (fresh.id() != routes.size()) ++collapsed;
       ASSERT_TRUE(same_table(table, fresh, routes, rng)) << "removing \"" << shape << "\"";
@@ -197,6 +242,8 @@ TEST(Removal, LeavesWhatAFreshBuildOfTheRemainingRoutesGives) {
   // Some removals give a build in which two remaining routes are one: a
   // route that went below the root as its key was lands where another is.
   EXPECT_GT(collapsed, 0u);
+  EXPECT_LT(replaced, tables / 10);
+  EXPECT_LT(unnamed, tables / 10);
 }
 
 // A node with no route, no parameter child and one literal child: a link
@@ -223,16 +270,16 @@ std::set<std::string> links(const turnout::Turnout& table) {
 }
 
 // The tree drawn with every link joined to its child.
-std::string joined_drawing(const turnout::Node& node, const std::string& pad) {
+std::string joined_drawing(const turnout::Turnout& table, const turnout::Node& node, const std::string& pad) {
   std::string key = node.is_param ? "[" + std::to_string(static_cast<int>(node.kind)) + "]" : std::string(node.key());
   const turnout::Node* at = &node;
   while (is_link(*at)) {
     at = &at->literals.front();
     key += at->key();
   }
-  std::string out = pad + key + (at->has_route() ? " #" + std::to_string(at->route()) : "") + "\n";
-  for (const turnout::Node& child : at->literals) out += joined_drawing(child, pad + "  ");
-  for (const turnout::Node& child : at->parameters()) out += joined_drawing(child, pad + "  ");
+  std::string out = pad + key + (at->has_route() ? " #" + std::to_string(table.number_at(at->route())) : "") + "\n";
+  for (const turnout::Node& child : at->literals) out += joined_drawing(table, child, pad + "  ");
+  for (const turnout::Node& child : at->parameters()) out += joined_drawing(table, child, pad + "  ");
   return out;
 }
 
@@ -275,7 +322,7 @@ TEST(Removal, KeepsOnlyTheLinksThatReplacedPatternsLeft) {
       ASSERT_TRUE(table.remove(shape_of(table, id, routes[id].pattern)).has_value());
       routes.erase(routes.begin() + static_cast<std::ptrdiff_t>(id));
       const turnout::Turnout fresh = build(routes);
-      ASSERT_EQ(joined_drawing(table.node(), ""), joined_drawing(fresh.node(), "")) << table.debug_text();
+      ASSERT_EQ(joined_drawing(table, table.node(), ""), joined_drawing(fresh, fresh.node(), "")) << table.debug_text();
       const std::set<std::string> fresh_links = links(fresh);
       for (const std::string& link : links(table)) {
         if (fresh_links.count(link) == 0) {

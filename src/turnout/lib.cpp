@@ -129,12 +129,19 @@ std::size_t Turnout::insert_parsed(PatternTokens tokens, bool empty_pattern, std
   // Everything that can fail comes before the tree changes, and the tree
   // takes back its own edits when it fails: a failed insertion leaves the
   // table as it was.
-  // Nodes keep route numbers in 32 bits: a full table takes no route, not
-  // even one it has, rather than number one wrongly.
-  if (routes_.size() >= kMaxRoutes) throw std::length_error("the route table is full");
-  if (routes_.size() == routes_.capacity()) routes_.reserve(2 * routes_.size() + 8);
-  if (values_.size() == values_.capacity()) values_.reserve(routes_.capacity());
-  if (tokens_.size() == tokens_.capacity()) tokens_.reserve(routes_.capacity());
+  // Nodes keep places in 32 bits: a full table takes no route, not even one
+  // it has, rather than place one wrongly.
+  if (order_.size() >= kMaxRoutes - 1) throw std::length_error("the route table is full");
+  // A new route takes a freed place, or a new one at the end.
+  const bool new_place = free_places_.empty();
+  const std::size_t place = new_place ? routes_.size() : free_places_.back();
+  if (new_place) {
+    if (routes_.size() == routes_.capacity()) routes_.reserve(2 * routes_.size() + 8);
+    if (values_.size() == values_.capacity()) values_.reserve(routes_.capacity());
+    if (tokens_.size() == tokens_.capacity()) tokens_.reserve(routes_.capacity());
+    if (numbers_.size() == numbers_.capacity()) numbers_.reserve(routes_.capacity());
+  }
+  if (order_.size() == order_.capacity()) order_.reserve(2 * order_.size() + 8);
   if (split_text_routes_.size() == split_text_routes_.capacity() && has_split_text(tokens)) {
     split_text_routes_.reserve(2 * split_text_routes_.size() + 8);
   }
@@ -147,21 +154,21 @@ std::size_t Turnout::insert_parsed(PatternTokens tokens, bool empty_pattern, std
     first_name = add_names(tokens, mark, interrupt);
     name_count = name_runs_.size() - first_name;
     try {
-      end = &insert_tokens(node_, tokens, node_count_, interrupt);
+      end = &insert_tokens(node_, tokens, node_ids_, interrupt);
     } catch (...) {
       drop_names(mark);
       throw;
     }
   }
-  std::size_t id;
+  // Nothing below fails: every container has its room.
   if (end->has_route()) {
-    id = end->route();
-    Route& route = routes_[id];
-    values_[id] = std::move(value);
+    const std::size_t at = end->route();
+    Route& route = routes_[at];
+    values_[at] = std::move(value);
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
     if (!empty_pattern) {
-      note_tokens(id, &tokens_[id], tokens);
-      tokens_[id] = std::move(tokens);
+      note_tokens(at, &tokens_[at], tokens);
+      tokens_[at] = std::move(tokens);
       // The same names again need no second run.
       const bool same = route.name_count == name_count &&
                         std::equal(name_runs_.begin() + static_cast<std::ptrdiff_t>(first_name), name_runs_.end(),
@@ -173,23 +180,32 @@ std::size_t Turnout::insert_parsed(PatternTokens tokens, bool empty_pattern, std
         route.name_count = static_cast<std::uint32_t>(name_count);
       }
     }
-  } else {
-    // Both have room: neither can fail.
-    routes_.push_back(Route{nullptr, static_cast<std::uint32_t>(first_name), static_cast<std::uint32_t>(name_count)});
+    index_static(empty_pattern || only_text(tokens_[at]), tokens_[at], *end, root_was_empty);
+    return numbers_[at];
+  }
+  const Route route{nullptr, static_cast<std::uint32_t>(first_name), static_cast<std::uint32_t>(name_count)};
+  if (new_place) {
+    routes_.push_back(route);
     values_.push_back(std::move(value));
     tokens_.push_back(std::move(tokens));
-    id = routes_.size() - 1;
-    end->set_route(id);
-    note_tokens(id, nullptr, tokens_[id]);
+    numbers_.push_back(static_cast<std::uint32_t>(order_.size()));
+  } else {
+    free_places_.pop_back();
+    routes_[place] = route;
+    values_[place] = std::move(value);
+    tokens_[place] = std::move(tokens);
+    numbers_[place] = static_cast<std::uint32_t>(order_.size());
   }
-  index_static(empty_pattern || only_text(tokens_[id]), tokens_[id], *end, root_was_empty);
-  return id;
+  order_.push_back(static_cast<std::uint32_t>(place));
+  end->set_route(place);
+  note_tokens(place, nullptr, tokens_[place]);
+  index_static(empty_pattern || only_text(tokens_[place]), tokens_[place], *end, root_was_empty);
+  return order_.size() - 1;
 }
 
-// The list of routes with texts in a row stays in route order: a new route
-// comes last, and a replaced one moves in or out at its place, for which
-// insert_parsed made room.
-void Turnout::note_tokens(std::size_t id, const PatternTokens* before, const PatternTokens& after) noexcept {
+// The list of routes with texts in a row stays in order of place, which
+// removal searches; insert_parsed made room for one more.
+void Turnout::note_tokens(std::size_t place, const PatternTokens* before, const PatternTokens& after) noexcept {
   if (before != nullptr) {
     if (const int byte = first_text_byte(*before); byte >= 0) --string_first_[static_cast<std::size_t>(byte)];
   }
@@ -197,9 +213,9 @@ void Turnout::note_tokens(std::size_t id, const PatternTokens* before, const Pat
   const bool was = before != nullptr && has_split_text(*before);
   const bool is = has_split_text(after);
   if (was == is) return;
-  const auto at = std::lower_bound(split_text_routes_.begin(), split_text_routes_.end(), id);
+  const auto at = std::lower_bound(split_text_routes_.begin(), split_text_routes_.end(), place);
   if (is) {
-    split_text_routes_.insert(at, static_cast<std::uint32_t>(id));
+    split_text_routes_.insert(at, static_cast<std::uint32_t>(place));
   } else {
     split_text_routes_.erase(at);
   }
@@ -230,10 +246,11 @@ void Turnout::index_static(bool pattern_static, const PatternTokens& tokens, con
   }
 }
 
-void Turnout::fill(RouteMatch& match, std::size_t id) const {
-  const Route& route = routes_[id];
-  match.id = id;
-  match.stored_value = &values_[id];
+void Turnout::fill(RouteMatch& match, std::size_t place) const {
+  const Route& route = routes_[place];
+  match.id = numbers_[place];
+  match.route_place = place;
+  match.stored_value = &values_[place];
   match.value_slot = route.value_slot;
   match.captured.clear();
   match.name_bytes = name_bytes_.data();
@@ -264,7 +281,7 @@ bool Turnout::find(std::string_view path, RouteMatch& match, const InterruptChec
     return false;
   } else {
     // The walk's work comes out of the search's allowance.
-    const std::size_t budget = plain_work_budget(node_count_, path.size());
+    const std::size_t budget = plain_work_budget(node_count(), path.size());
     const FindOptions options{budget > work ? budget - work : 0, interrupt};
     FindReport searched;
     captures.clear();

@@ -61,7 +61,8 @@ using Params = SmallVector<Param, 8>;
 // The result of a successful lookup. It refers into the table and into the
 // looked-up path, so it is valid only while neither changes.
 struct RouteMatch {
-  std::size_t id = 0;
+  std::size_t id = 0;                         // the route's number
+  std::size_t route_place = 0;                // where the table keeps the route (see Turnout)
   const std::string* stored_value = nullptr;  // read through value()
   HostSlot value_slot = nullptr;              // the route's, as the table holds it
   // One entry per capture in pattern order: a slice of the path, or nothing
@@ -99,6 +100,12 @@ struct RouteMatch {
 };
 
 // The route table: numbered routes and the tree that finds them.
+//
+// Routes are numbered 0, 1, ... in the order they came, without a gap, and
+// a removal moves the routes after it down by one. So that it moves nothing
+// else, each route is kept at a place of its own, which the tree's nodes
+// name and which stays the route's while it lives; a place that a removal
+// frees goes to the next new route.
 class Turnout {
  public:
   Turnout() = default;
@@ -133,20 +140,28 @@ class Turnout {
                                  FindReport* report = nullptr) const;
 
   // The number the next new route gets, which is also the number of routes.
-  std::size_t id() const { return routes_.size(); }
-  const std::string& value(std::size_t id) const { return values_[id]; }
+  std::size_t id() const { return order_.size(); }
+  const std::string& value(std::size_t id) const { return values_[order_[id]]; }
   // The tokens of the pattern that last set route `id`.
-  const PatternTokens& tokens(std::size_t id) const { return tokens_[id]; }
+  const PatternTokens& tokens(std::size_t id) const { return tokens_[order_[id]]; }
+  // The number of the route kept at `place` (a node's route), or kNoRoute.
+  std::size_t number_at(std::size_t place) const { return numbers_[place] == kFreePlace ? kNoRoute : numbers_[place]; }
+  // Where route `id` is kept.
+  std::size_t place_of(std::size_t id) const { return order_[id]; }
+  // Places given out so far, free ones included.
+  std::size_t place_count() const { return routes_.size(); }
   const Node& node() const { return node_; }
-  std::size_t node_count() const { return node_count_; }
+  std::size_t node_count() const { return node_ids_.live; }
+  // Every node's id is below this.
+  std::size_t node_id_limit() const { return node_ids_.next; }
   // The size of the pool of parameter names that matches point into.
   std::size_t name_span_count() const { return names_.size(); }
   // Where each pooled name is in the pool, by its text.
   using NamePlaces = std::unordered_map<std::string, std::uint32_t>;
   const NamePlaces& name_places() const { return name_places_; }
-  // The host's slots of route `id`'s value and of the name at `index` of the
-  // pool (a Param's name_index).
-  void set_value_slot(std::size_t id, HostSlot slot) { routes_[id].value_slot = slot; }
+  // The host's slots of the value of the route at `place` (a RouteMatch's
+  // route_place) and of the name at `index` of the pool (a Param's name_index).
+  void set_value_slot(std::size_t place, HostSlot slot) { routes_[place].value_slot = slot; }
   void set_name_slot(std::size_t index, HostSlot slot) { names_[index].slot = slot; }
 
   // The table as text: a header with every route, then a drawing of the tree.
@@ -173,13 +188,11 @@ class Turnout {
   std::optional<Removed> remove_in_place(std::size_t number, std::vector<PathStep>& path,
                                          const InterruptCheck& interrupt);
   std::optional<Removed> rebuild_without(std::size_t number, const InterruptCheck& interrupt);
-  // Route numbers above `removed` down by one in the tree, and node ids
-  // dense again; `stack` has room for every node.
-  void renumber(std::size_t removed, std::vector<Node*>& stack) noexcept;
-  // The rest of the table's notes of route `removed`, which went.
-  void forget_route(std::size_t removed) noexcept;
+  // Frees the place of route `number`, which went, and moves the routes
+  // after it down by one.
+  void forget_route(std::size_t number) noexcept;
   // Keeps a note of what a route's tokens are (for removal) as they come and go.
-  void note_tokens(std::size_t id, const PatternTokens* before, const PatternTokens& after) noexcept;
+  void note_tokens(std::size_t place, const PatternTokens* before, const PatternTokens& after) noexcept;
   // What add_names did: the sizes before, and the entries new to the name index.
   struct NamesMark {
     std::size_t runs = 0;
@@ -193,11 +206,18 @@ class Turnout {
   void index_static(bool pattern_static, const PatternTokens& tokens, const Node& end, bool root_was_empty);
   void fill(RouteMatch& match, std::size_t id) const;
 
+  static constexpr std::uint32_t kFreePlace = 0xFFFFFFFFu;
+  // By place: what a match reads of a route, its value, its tokens, and its
+  // number (kFreePlace where no route is).
   std::vector<Route> routes_;
-  std::vector<std::string> values_;    // one per route
-  std::vector<PatternTokens> tokens_;  // one per route
+  std::vector<std::string> values_;
+  std::vector<PatternTokens> tokens_;
+  std::vector<std::uint32_t> numbers_;
+  // By number: each route's place.
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> free_places_;
   Node node_;
-  std::size_t node_count_ = 1;
+  NodeIds node_ids_;
   // Parameter names, each once, and each route's names as places among them:
   // a lookup reads the few names that many routes share.
   std::string name_bytes_;
@@ -207,9 +227,9 @@ class Turnout {
   NamePlaces name_places_;
   // Paths that reach a route over literal nodes only, answered without a search.
   StaticIndex static_;
-  // For removal: the routes, in order, whose tokens hold two texts in a row
-  // (the tree keeps a boundary there), and how many routes begin with text,
-  // by first byte.
+  // For removal: the places of the routes whose tokens hold two texts in a
+  // row (the tree keeps a boundary there), in order, and how many routes
+  // begin with text, by first byte.
   std::vector<std::uint32_t> split_text_routes_;
   std::array<std::uint32_t, 256> string_first_{};
 };

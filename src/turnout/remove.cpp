@@ -15,7 +15,9 @@
 // parameter, the empty pattern, and a text whose first byte differs from the
 // root's go below the root as it is when they are added. When such routes are
 // there, taking out a route that begins with the root's first byte may change
-// where they end up, so the tree is built anew from the remaining routes.
+// where they end up, so the tree is built anew from the remaining routes; so
+// it is when a route whose text tokens meet went below the root that way,
+// since where they meet cannot be followed from the root.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -107,25 +109,25 @@ bool Turnout::follow(const PatternTokens& tokens, std::vector<PathStep>& path, s
 }
 
 std::optional<std::size_t> Turnout::route_of(std::string_view pattern, const InterruptCheck& interrupt) {
-  PatternTokens tokens;
-  if (!pattern.empty()) tokens = parse_interruptibly(pattern, interrupt);
+  PatternTokens parsed;
+  if (!pattern.empty()) parsed = parse_interruptibly(pattern, interrupt);
   std::vector<PathStep> path;
-  if (!follow(tokens, path, nullptr, interrupt) || !path.back().node->has_route()) return std::nullopt;
-  return path.back().node->route();
+  if (!follow(parsed, path, nullptr, interrupt) || !path.back().node->has_route()) return std::nullopt;
+  return numbers_[path.back().node->route()];
 }
 
 std::optional<Turnout::Removed> Turnout::remove(std::string_view pattern, const InterruptCheck& interrupt) {
-  PatternTokens tokens;
-  if (!pattern.empty()) tokens = parse_interruptibly(pattern, interrupt);
+  PatternTokens parsed;
+  if (!pattern.empty()) parsed = parse_interruptibly(pattern, interrupt);
   std::vector<PathStep> path;
-  if (!follow(tokens, path, nullptr, interrupt) || !path.back().node->has_route()) return std::nullopt;
-  const std::size_t number = path.back().node->route();
+  if (!follow(parsed, path, nullptr, interrupt) || !path.back().node->has_route()) return std::nullopt;
+  const std::size_t number = numbers_[path.back().node->route()];
   // Routes that went below the root as its key was when they came, by
   // the root's first byte: the others.
   const int root_byte = node_.key_size() == 0 ? -1 : static_cast<unsigned char>(node_.key()[0]);
   const std::size_t from_root_key = root_byte < 0 ? 0 : string_first_[static_cast<std::size_t>(root_byte)];
-  const bool keyed_by_root = root_byte >= 0 && first_text_byte(tokens_[number]) == root_byte;
-  if (keyed_by_root && routes_.size() > from_root_key) return rebuild_without(number, interrupt);
+  const bool keyed_by_root = root_byte >= 0 && first_text_byte(tokens(number)) == root_byte;
+  if (keyed_by_root && id() > from_root_key) return rebuild_without(number, interrupt);
   return remove_in_place(number, path, interrupt);
 }
 
@@ -133,6 +135,7 @@ std::optional<Turnout::Removed> Turnout::remove_in_place(std::size_t number, std
                                                          const InterruptCheck& interrupt) {
   const std::size_t last = path.size() - 1;
   Node& end = *path[last].node;
+  const std::size_t place = end.route();
   // The nodes that held nothing but this route and the way to it go: the
   // end node when it has no children, then each node above it left with
   // nothing, up to the deepest that keeps something (the root at least).
@@ -153,9 +156,15 @@ std::optional<Turnout::Removed> Turnout::remove_in_place(std::size_t number, std
   std::vector<const Node*> own_breaks;
   std::vector<const Node*> other_breaks;
   std::vector<PathStep> walked;
-  if (!follow(tokens_[number], walked, &own_breaks, interrupt) || walked.back().node != &end) own_breaks.clear();
+  // A route that went below the root as its key was does not follow from
+  // the root as the tree is now: where its texts meet is not known, and the
+  // tree is built anew.
+  const auto reaches = [&](std::size_t at, std::vector<const Node*>& breaks) {
+    return follow(tokens_[at], walked, &breaks, interrupt) && walked.back().node->route() == at;
+  };
+  if (has_split_text(tokens_[place]) && !reaches(place, own_breaks)) return rebuild_without(number, interrupt);
   for (const std::uint32_t other : split_text_routes_) {
-    if (other != number) follow(tokens_[other], walked, &other_breaks, interrupt);
+    if (other != place && !reaches(other, other_breaks)) return rebuild_without(number, interrupt);
   }
   const auto listed = [](const std::vector<const Node*>& nodes, const Node* node) {
     return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
@@ -198,11 +207,23 @@ std::optional<Turnout::Removed> Turnout::remove_in_place(std::size_t number, std
     joined += bottom.literals[other_literal ? 1 : 0].key();
     join.key = NodeKey(joined);
   }
-  std::vector<Node*> stack;
-  stack.reserve(node_count_);
+  // The ids of the nodes that go: the ones cut off, the ones joined below
+  // the top of each run, and the child each run takes in.
+  std::vector<std::uint32_t> freed_ids;
+  if (prunes) {
+    for (std::size_t i = kept + 1; i <= last; ++i) freed_ids.push_back(path[i].node->id);
+  }
+  for (const Join& join : joins_found) {
+    for (std::size_t i = join.first + 1; i <= join.last; ++i) freed_ids.push_back(path[i].node->id);
+    const Node& bottom = *path[join.last].node;
+    const bool other_literal = prunes && join.last == kept && !gone_is_parameter && path[kept + 1].index == 0;
+    freed_ids.push_back(bottom.literals[other_literal ? 1 : 0].id);
+  }
+  node_ids_.free.reserve(node_ids_.free.size() + freed_ids.size());
+  free_places_.reserve(free_places_.size() + 1);
 
   // Nothing from here on allocates or throws.
-  std::string value = std::move(values_[number]);
+  std::string value = std::move(values_[place]);
   end.clear_route();
   if (prunes) {
     Node& parent = *path[kept].node;
@@ -229,9 +250,8 @@ std::optional<Turnout::Removed> Turnout::remove_in_place(std::size_t number, std
     top.set_key(std::move(join.key));
   }
   if (!node_.has_route() && !node_.has_children()) node_.set_key(NodeKey());
-  renumber(number, stack);
-  routes_.erase(routes_.begin() + static_cast<std::ptrdiff_t>(number));
-  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(number));
+  node_ids_.free.insert(node_ids_.free.end(), freed_ids.begin(), freed_ids.end());
+  node_ids_.live -= freed_ids.size();
   forget_route(number);
   return Removed{number, std::move(value)};
 }
@@ -243,51 +263,42 @@ std::optional<Turnout::Removed> Turnout::rebuild_without(std::size_t number, con
   Turnout fresh;
   std::vector<Node> room;
   try {
-    room.reserve(node_count_);
-    for (std::size_t i = 0; i < routes_.size(); ++i) {
+    room.reserve(node_count());
+    for (std::size_t i = 0; i < id(); ++i) {
       if (i == number) continue;
       interrupt();
-      const std::size_t most = fresh.node_count_ + 2 * tokens_[i].size() + 1;
+      const std::size_t most = fresh.node_count() + 2 * tokens(i).size() + 1;
       if (room.capacity() < most) room.reserve(std::max(most, 2 * room.capacity()));
       // A route with no tokens came from the empty pattern; any other keeps
       // the tokens of a pattern, whichever set it last.
-      fresh.insert_parsed(tokens_[i], tokens_[i].empty(), values_[i], interrupt);
+      fresh.insert_parsed(tokens(i), tokens(i).empty(), value(i), interrupt);
     }
   } catch (...) {
     fresh.node_.tear_down(room);
     throw;
   }
-  Removed removed{number, std::move(values_[number])};
+  Removed removed{number, std::move(values_[order_[number]])};
   Node old = std::move(node_);
   *this = std::move(fresh);
   old.tear_down(room);
   return removed;
 }
 
-void Turnout::renumber(std::size_t removed, std::vector<Node*>& stack) noexcept {
-  std::uint32_t next_id = 0;
-  stack.push_back(&node_);
-  while (!stack.empty()) {
-    Node* node = stack.back();
-    stack.pop_back();
-    node->id = next_id++;
-    if (node->has_route() && node->route() > removed) node->set_route(node->route() - 1);
-    for (Node& child : node->literals) stack.push_back(&child);
-    for (std::size_t i = 0; i < node->parameter_count(); ++i) stack.push_back(&node->parameter(i));
-  }
-  node_count_ = next_id;
-}
-
-void Turnout::forget_route(std::size_t removed) noexcept {
-  const PatternTokens& tokens = tokens_[removed];
-  if (const int byte = first_text_byte(tokens); byte >= 0) --string_first_[static_cast<std::size_t>(byte)];
-  const auto at = std::lower_bound(split_text_routes_.begin(), split_text_routes_.end(), removed);
-  if (at != split_text_routes_.end() && *at == removed) split_text_routes_.erase(at);
-  for (std::uint32_t& other : split_text_routes_) {
-    if (other > removed) --other;
-  }
-  tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(removed));
-  static_.renumber_after_removal(removed);
+void Turnout::forget_route(std::size_t number) noexcept {
+  const std::size_t place = order_[number];
+  const PatternTokens& gone = tokens_[place];
+  if (const int byte = first_text_byte(gone); byte >= 0) --string_first_[static_cast<std::size_t>(byte)];
+  const auto at = std::lower_bound(split_text_routes_.begin(), split_text_routes_.end(), place);
+  if (at != split_text_routes_.end() && *at == place) split_text_routes_.erase(at);
+  PatternTokens().swap(tokens_[place]);
+  std::string().swap(values_[place]);
+  // Its names stay in the pool, which other routes may share.
+  routes_[place] = Route{};
+  numbers_[place] = kFreePlace;
+  free_places_.push_back(static_cast<std::uint32_t>(place));
+  order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(number));
+  for (std::size_t i = number; i < order_.size(); ++i) numbers_[order_[i]] = static_cast<std::uint32_t>(i);
+  static_.forget_route(place);
   static_.compact();
 }
 

@@ -187,11 +187,11 @@ void write_key(Sink& sink, const Node& node) {
 }
 
 template <typename Sink>
-void write_node_line(Sink& sink, const Node& node) {
+void write_node_line(Sink& sink, const Node& node, const Turnout& table) {
   write_key(sink, node);
   if (node.has_route()) {
     sink.put(kRouteMark);
-    sink.put(std::to_string(node.route()));
+    sink.put(std::to_string(table.number_at(node.route())));
   }
   sink.put('\n');
 }
@@ -218,14 +218,15 @@ class Pacer {
 // The drawing of the tree, depth first with an explicit stack: each level
 // below the root indents its children by one more pad piece.
 template <typename Sink>
-void write_tree(Sink& sink, const Node& root, Pacer<Sink>& pacer) {
+void write_tree(Sink& sink, const Turnout& table, Pacer<Sink>& pacer) {
+  const Node& root = table.node();
   struct Level {
     const Node* node;
     std::size_t next;  // next child to draw, literals first, then parameters
   };
   std::vector<Level> stack;
   sink.put('\n');
-  write_node_line(sink, root);
+  write_node_line(sink, root, table);
   stack.push_back(Level{&root, 0});
   while (!stack.empty()) {
     Level& level = stack.back();
@@ -249,7 +250,7 @@ void write_tree(Sink& sink, const Node& root, Pacer<Sink>& pacer) {
     sink.put(space);
     sink.put(last ? kLastBranch : kBranch);
     sink.put(' ');
-    write_node_line(sink, child);
+    write_node_line(sink, child, table);
     std::string piece(space);
     piece += last ? kLastIndent : kIndent;
     sink.push_pad(piece);
@@ -280,7 +281,7 @@ void write_table(Sink& sink, const Turnout& table, const InterruptCheck& interru
     sink.put("])");
   }
   sink.put("], node: ");
-  write_tree(sink, table.node(), pacer);
+  write_tree(sink, table, pacer);
   sink.put(" }");
 }
 

@@ -88,14 +88,11 @@ void StaticIndex::set(std::string_view path, std::size_t route) {
   filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
 }
 
-void StaticIndex::renumber_after_removal(std::size_t removed) noexcept {
+void StaticIndex::forget_route(std::size_t route) noexcept {
   for (Entry& entry : entries_) {
-    if (entry.route == kNoRoute) continue;
-    if (entry.route == removed) {
+    if (entry.route == route) {
       entry.route = kNoRoute;
       ++dead_;
-    } else if (entry.route > removed) {
-      --entry.route;
     }
   }
 }

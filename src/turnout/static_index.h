@@ -31,9 +31,8 @@ class StaticIndex {
   // std::bad_alloc, and then leaves the index as it was.
   void set(std::string_view path, std::size_t route);
 
-  // After route `removed` went and the routes above it moved down by one:
-  // its paths answer nothing, and the others answer their new numbers.
-  void renumber_after_removal(std::size_t removed) noexcept;
+  // The paths of route `route`, which went, answer nothing.
+  void forget_route(std::size_t route) noexcept;
 
   // Drops the paths that answer nothing, once they are most of the index.
   // Only saves memory: when it cannot have the room, it leaves the index as

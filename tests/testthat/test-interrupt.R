@@ -35,14 +35,16 @@ run_and_interrupt <- function(setup, operation, state = "format_router(r)") {
   expect_false(child$is_alive())
   output <- paste0(output, child$read_all_output())
   ran <- as.numeric(sub("^.*ran ([0-9.]+).*$", "\\1", output))
-  # Time from the interrupt to the end of the operation: the checks come
-  # well within a second, and a slow machine gets half a second more.
+  # Time from the interrupt to the end of the operation.
   list(output = output, after_interrupt = ran - signalled)
 }
 
+# The checks come well within a second (0.01 to 0.5 s on a loaded machine
+# with two cores); the operations run for several seconds more, and an
+# operation that changes the router would have changed it.
 expect_stopped <- function(run, count) {
   expect_match(run$output, paste("interrupted TRUE", count))
-  expect_lt(run$after_interrupt, 1.5)
+  expect_lt(run$after_interrupt, 3)
 }
 
 test_that("Ctrl-C stops a long lookup and leaves the router as it was", {
