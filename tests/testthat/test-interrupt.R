@@ -122,3 +122,20 @@ test_that("Ctrl-C stops a removal that builds the tree anew, and leaves the rout
   )
   expect_stopped(run, 10)
 })
+
+test_that("setTimeLimit() stops format_router() of a large table as Ctrl-C does", {
+  r <- create_router()
+  id <- strrep("\u00e9", 1e7)
+  for (i in 1:3) router_add_path(r, paste0("/r", i), id)
+  started <- Sys.time()
+  message <- tryCatch({
+    setTimeLimit(elapsed = 0.5, transient = TRUE)
+    format_router(r)
+    "finished"
+  }, error = conditionMessage)
+  setTimeLimit()
+  expect_match(message, "reached elapsed time limit")
+  # The text takes several seconds to make.
+  expect_lt(as.numeric(Sys.time() - started, units = "secs"), 3)
+  expect_identical(count_paths(r), 3L)
+})
