@@ -104,6 +104,11 @@
 #' and \code{/*/:p*} matches \code{/x} with \code{*1 = ""} and
 #' \code{p = "x"}.
 #'
+#' [router_explain()] shows, for one path, the routes the lookup met and
+#' why it passed each over; [router_check()] decides, for a whole router,
+#' which routes no path can reach, where their paths go instead, and what
+#' each route replaced.
+#'
 #' @section Building paths:
 #' [path_params()] turns a pattern into a template for the glue package, in
 #' which every parameter is a field in glue's backtick form, such as
@@ -111,46 +116,16 @@
 #' keyed by the parameter names, it rebuilds the path; see [path_params()].
 #'
 #' @section Serving HTTP:
-#' brindle matches paths and knows nothing of HTTP. A web server built on
-#' it meets the same few questions each time; here is one way to answer
-#' them. The example server, `system.file("examples", "rest-api.R", package
-#' = "brindle")`, does all of it and can be read as a recipe.
+#' brindle matches paths and knows nothing of HTTP; [route_request()] gives
+#' a web server the HTTP answer to each request from one router per method:
+#' the route and its decoded values, a trailing-slash redirect, 405 with the
+#' methods allowed, OPTIONS, 404, or 400 for a path that cannot be served.
+#' [router_url()] builds the path of a route from values. The example
+#' server, `system.file("examples", "rest-api.R", package = "brindle")`, is
+#' a whole program built on them.
 #'
-#' *One router per method.* Keep a list of routers named by HTTP method, and
-#' look the path up in the request's one. When it finds nothing, look the
-#' path up in the others: if some of them find it, answer 405 with an
-#' \code{Allow} header that names those methods; if none does, answer 404.
-#'
-#' *HEAD.* Answer HEAD as GET, from the GET router, and send the status and
-#' headers without the body. Name HEAD in \code{Allow} wherever GET is.
-#'
-#' *Trailing slashes.* \code{/books} and \code{/books/} are different paths,
-#' and a pattern matches only the one it is written for. Pick a policy:
-#' either add both forms, or, when a path finds no route but the same path
-#' with its final \code{/} added or removed does, redirect to that form:
-#' answer 301 (for GET and HEAD) or 308 (for other methods, which it makes
-#' keep their method and body) with a \code{Location} header that names
-#' it.
-#'
-#' *Percent-encoding.* Servers hand over the path as it came, still
-#' percent-encoded (httpuv's \code{PATH_INFO} is). Match it as it is, so
-#' that an encoded \code{/} (\code{\%2F}) stays inside its segment, and
-#' decode each captured value with [utils::URLdecode()]; refuse a value that
-#' is then not valid UTF-8. Literal text in a pattern must therefore be
-#' written as the path arrives: a non-ASCII or reserved character in its
-#' encoded form, \code{/caf\%C3\%A9} rather than \code{/café} (see
-#' [utils::URLencode()]).
-#'
-#' *Building links.* Encode each value with
-#' \code{URLencode(value, reserved = TRUE)} before it goes into a template
-#' from [path_params()], so that a \code{/}, \code{?}, \code{#} or space in
-#' a value does not change the path's shape.
-#'
-#' *Errors.* Catch errors in handlers, write them to the server's log and
-#' answer 500 with a body that says nothing of them.
-#'
-#' *Workers.* A router cannot be sent to another process: build it again
-#' in each worker (see [create_router()]).
+#' A router cannot be sent to another process: build it again in each
+#' worker (see [create_router()]).
 #'
 #' @examples
 #' r <- create_router()
@@ -172,31 +147,13 @@
 #' count_paths(r)
 #' as.data.frame(r)
 #'
-#' # Serving HTTP: one router per method, 404 or 405 with Allow.
+#' # Serving HTTP: one router per method.
 #' routers <- list(GET = create_router(), DELETE = create_router())
 #' router_add_path(routers$GET, "/books/:id", "get_book")
 #' router_add_path(routers$DELETE, "/books/:id", "delete_book")
-#' answer <- function(method, path) {
-#'   router <- routers[[if (method == "HEAD") "GET" else method]]
-#'   found <- if (!is.null(router)) router_find_handler(router, path)
-#'   if (!is.null(found)) {
-#'     values <- vapply(found$values, utils::URLdecode, "")
-#'     return(list(status = 200L, handler = found$id,
-#'                 args = setNames(as.list(values), found$keys)))
-#'   }
-#'   finds <- function(r) !is.null(router_find_handler(r, path))
-#'   allowed <- names(Filter(finds, routers))
-#'   if ("GET" %in% allowed) allowed <- c(allowed, "HEAD")
-#'   if (length(allowed) == 0) {
-#'     list(status = 404L)
-#'   } else {
-#'     list(status = 405L, allow = paste(allowed, collapse = ", "))
-#'   }
-#' }
-#' answer("GET", "/books/Middlemarch%20II")
-#' answer("PUT", "/books/7")
-#' answer("GET", "/authors")
+#' route_request(routers, "GET", "/books/Middlemarch%20II")$params
+#' route_request(routers, "PUT", "/books/7")$allow
 #' @seealso [create_router()], [router_add_path()], [router_find_handler()],
 #'   [count_paths()], [format_router()], [print.BrindleRouter()],
-#'   [as.data.frame.BrindleRouter()], [path_params()]
+#'   [as.data.frame.BrindleRouter()], [path_params()], [route_request()], [router_url()]
 "_PACKAGE"

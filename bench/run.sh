@@ -144,7 +144,9 @@ done
 step "run: R level"
 r_args=(--data="$data" --lib="$build/rlib" --floor="$build/floor/floor.so" --quick="$quick")
 Rscript "$root/bench/r/lookup.R" "${r_args[@]}" --out="$results/lookup.rds"
+Rscript "$root/bench/r/http.R" --data="$data" --lib="$build/rlib" --quick="$quick" --out="$results/http.rds"
 Rscript "$root/bench/r/adversarial.R" "${r_args[@]}" --out="$results/adversarial.rds"
+Rscript "$root/bench/r/check.R" "${r_args[@]}" --out="$results/check.rds"
 Rscript "$root/bench/r/removal.R" --data="$data" --lib="$build/rlib" --quick="$quick" --out="$results/removal.rds"
 Rscript "$root/bench/r/listing.R" --generated="$build/data" --lib="$build/rlib" --quick="$quick" \
   --out="$results/listing.rds"

@@ -130,6 +130,26 @@ github <- lookup$sets$github
 target("R level at least 200x faster than plumber on github", github$plumber_us / github$brindle_us >= 200)
 target("R level within 1.3x of the floor routine on every set", all(floor_ratios <= 1.3))
 
+cat("\n### R level: route_request, µs per request\n\n")
+http <- readRDS(file.path(results, "http.rds"))
+g <- http$github
+header("github GET paths", "route_request", "router_find_handler", "route_request / router_find_handler",
+       "plumber", "plumber / route_request")
+row(g$paths, num(g$request_us), num(g$find_us), ratio(g$request_us / g$find_us), num(github$plumber_us),
+    ratio(github$plumber_us / g$request_us))
+cat("\nLong paths to \"/files/*\": route_request checks and decodes the path; the lookup alone for comparison.\n\n")
+header("path", "bytes", "route_request µs", "router_find_handler µs", "difference µs")
+for (i in seq_len(nrow(http$long))) {
+  l <- http$long[i, ]
+  row(l$unit, num(l$bytes), num(l$request_us), num(l$find_us), num(l$request_us - l$find_us))
+}
+cat(sprintf("\nR's URLdecode() on the %s-byte escaped value: %s s.\n", num(http$urldecode$bytes),
+            num(http$urldecode$seconds)))
+long_64k <- http$long[http$long$bytes > 60000, ]
+decode_64k <- max(long_64k$request_us - long_64k$find_us)
+target("route_request at most 3x router_find_handler on github's GET paths", g$request_us / g$find_us <= 3)
+target("route_request's checks and decoding of a 64 KB path (its time less the lookup's) under 0.5 ms", decode_64k < 500)
+
 cat("\n### R level: .Call by symbol against by name (github), µs per lookup\n\n")
 header("by symbol", "by name", "by name / by symbol")
 row(num(lookup$call$symbol_us), num(lookup$call$name_us), ratio(lookup$call$name_us / lookup$call$symbol_us))
@@ -177,25 +197,36 @@ target("listing 100k routes at most half the time of adding them from R", listin
 
 cat("\n### Adversarial tables: µs per lookup (no route matches)\n\n")
 header("table", "fill", "engine 1 KiB", "engine 8 KiB", "engine 64 KiB", "64 KiB / 8 KiB",
-       "R 1 KiB", "R 8 KiB", "R 64 KiB", "R 64 KiB / 8 KiB", "R 1 MiB")
+       "R 1 KiB", "R 8 KiB", "R 64 KiB", "R 64 KiB / 8 KiB", "R 1 MiB", "R 16 MiB",
+       "peak memory, bytes per path byte (1 MiB, 16 MiB)", "kept after (1 MiB, 16 MiB)")
 worst_8k <- 0
 worst_growth <- 0
 worst_mib <- 0
+worst_memory <- 0
 fills <- c(one_or_more_x = "x", normal_dash = "-", zero_or_more_x = "x", normal_alternating = "a-",
            two_normals = "a-", tarball = "a-.", one_or_more_slash = "a/", segments_slash = "a/",
-           slash_windows = "-/")
-for (name in names(fills)) {
-  e <- vapply(c(1024, 8192, 65536), function(n) engine_ns(sprintf("adversarial/%s/%d", name, n)) / 1e3, 1)
-  r <- vapply(c(1024, 8192, 65536, 1048576), function(n) {
-    us <- adversarial$us[adversarial$table == name & adversarial$path_bytes == n]
-    if (length(us) == 0) NA_real_ else us
-  }, 1)
-  worst_8k <- max(worst_8k, r[2])
-  worst_growth <- max(worst_growth, r[3] / r[2], e[3] / e[2])
-  worst_mib <- max(worst_mib, r[4], na.rm = TRUE)
-  row(name, sprintf("\"%s\"", fills[[name]]), num(e), ratio(e[3] / e[2]), num(r[1:3]), ratio(r[3] / r[2]),
-      if (is.na(r[4])) "" else num(r[4]))
+           slash_windows = "-/", many_children = "/zaaaaaaaaaaaaaaa", chain_8 = "a-", chain_50 = "a-",
+           chain_200 = "a-", mixed_6x8 = "a-.")
+r_at <- function(name, n, column = "us") {
+  x <- adversarial[[column]][adversarial$table == name & adversarial$path_bytes == n]
+  if (length(x) == 0) NA_real_ else x
 }
+for (name in names(fills)) {
+  e <- vapply(c(1024, 8192, 65536), function(n) {
+    run <- Filter(function(b) b$base_name == sprintf("adversarial/%s/%d", name, n), runs)
+    if (length(run) == 0) NA_real_ else engine_ns(sprintf("adversarial/%s/%d", name, n)) / 1e3
+  }, 1)
+  r <- vapply(c(1024, 8192, 65536, 2^20, 2^24), function(n) r_at(name, n), 1)
+  peak <- vapply(c(2^20, 2^24), function(n) r_at(name, n, "peak_bytes") / n, 1)
+  kept <- vapply(c(2^20, 2^24), function(n) r_at(name, n, "kept_bytes") / n, 1)
+  worst_8k <- max(worst_8k, r[2])
+  worst_growth <- max(worst_growth, r[3] / r[2], e[3] / e[2], na.rm = TRUE)
+  worst_mib <- max(worst_mib, r[4], na.rm = TRUE)
+  worst_memory <- max(worst_memory, peak, na.rm = TRUE)
+  row(name, sprintf("\"%s\"", fills[[name]]), num(e), ratio(e[3] / e[2]), num(r[1:3]), ratio(r[3] / r[2]),
+      num(r[4]), num(r[5]), paste(num(peak), collapse = ", "), paste(num(kept), collapse = ", "))
+}
+cat("\nPeak memory: the process's peak resident memory during one lookup, less what it held before (the\npath included), from the kernel's counters; kept: what it still held after the lookup.\n")
 cat(sprintf("\nRandom search over %d small tables (3 to 6 parameters of any kind with separators; paths of one\nshort unit repeated), R µs per lookup of the slowest, retimed:\n\n", random_search$tables))
 header("which", "pattern", "unit", "R 1 KiB", "R 8 KiB", "R 64 KiB", "64 KiB / 8 KiB")
 for (which in c("worst_time", "worst_growth")) {
@@ -223,7 +254,25 @@ for (depth in c(12, 16)) {
 target("adversarial: every random small table under 2 ms at 8 KiB from R", search_8k < 2000)
 target("adversarial: 64 KiB at most 10x the 8 KiB time (random tables, from R)", search_growth <= 10)
 target("adversarial: the fixed tables at 64 KiB at most 10x their 8 KiB time", worst_growth <= 10)
+target("adversarial: every fixed table under 2 ms at 8 KiB from R", worst_8k < 2000)
 target("adversarial: a 1 MiB path under 0.5 s from R", max(worst_mib / 1e6, random_search$mib_seconds, na.rm = TRUE) < 0.5)
+target("adversarial: one lookup's peak memory at most 16 bytes per path byte", quick || worst_memory <= 16)
+
+cat("\n### What a route table means: router_check() and router_explain()\n\n")
+check_results <- readRDS(file.path(results, "check.rds"))
+checks <- check_results$checks
+header("set", "routes", "decided", "never match", "DFA states visited", "seconds, first call", "seconds, again")
+for (i in seq_len(nrow(checks))) {
+  k <- checks[i, ]
+  row(k$set, num(k$routes), num(k$decided), num(k$unreachable), num(k$states), num(k$cold_s), num(k$again_s))
+}
+cat(sprintf("\nThe first call compiles the table's program. router_explain() on github's paths: %s µs a path (router_find_handler(): %s µs).\n",
+            num(check_results$explain_us), num(check_results$find_us)))
+check_s <- function(set) checks$cold_s[checks$set == set]
+target("router_check decides every route of every set", all(checks$decided == checks$routes & checks$complete))
+target("router_check on github under 1 s", check_s("github") < 1)
+target("router_check on gen10k under 30 s", check_s("gen10k") < 30)
+target("router_explain on github under 50 µs a path", check_results$explain_us < 50)
 
 cat("\n### Targets\n\n")
 header("target", "this run")

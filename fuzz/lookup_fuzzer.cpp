@@ -1,7 +1,7 @@
-// Differential lookup: on small tables and short paths, the engine's search
-// must agree with the plain recursive lookup, whether its memory of failures
-// is on from the first step, switched on part way, or never used; and no
-// lookup, on any path, may count more work than its bound.
+// Differential lookup: on small tables and short paths, every engine of the
+// lookup must agree with the plain recursive lookup; on long paths, with each
+// other; and no lookup, on any path, may count more work or hold more memory
+// than its bounds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "fuzz_input.h"
 #include "lookup_harness.h"
+#include "turnout/analysis.h"
 #include "turnout/lib.h"
 
 namespace {
@@ -57,14 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const std::string& path : paths) {
     const harness::Outcome expected = harness::reference(table, path);
-    for (std::size_t budget : harness::plain_budgets(table, path.size())) {
+    for (const harness::Way& way : harness::ways(table, path.size())) {
       turnout::FindReport report;
-      FUZZ_CHECK(harness::engine(table, path, budget, &report) == expected);
+      FUZZ_CHECK(harness::agrees(harness::engine(table, path, way, &report), expected, way));
       FUZZ_CHECK(report.work <= harness::work_bound(table, path.size()));
+      FUZZ_CHECK(report.memory <= harness::memory_bound(table, path.size()));
     }
     const std::optional<turnout::RouteMatch> match = table.find(path);
     FUZZ_CHECK(match.has_value() == expected.route.has_value());
     if (match) FUZZ_CHECK(match->id == *expected.route);
+    // The analysis's states give the path the lookup's route.
+    FUZZ_CHECK(turnout::analysed_route(table, path) == (match ? match->id : turnout::kNoRoute));
 
     // The same path repeated to a few KiB: too long for the plain lookup, but
     // the bound must hold.
@@ -72,6 +76,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     turnout::FindReport report;
     table.find(long_path, {}, &report);
     FUZZ_CHECK(report.work <= harness::work_bound(table, long_path.size()));
+    FUZZ_CHECK(report.memory <= harness::memory_bound(table, long_path.size()));
+    // Every engine that gives values agrees with the others on it, on a
+    // path long enough that each one is far from the plain search's budget.
+    const std::string middle_path = long_path.substr(0, 1024);
+    const bool middle_matches = table.find(middle_path).has_value();
+    std::optional<harness::Outcome> first;
+    for (const harness::Way& way : harness::ways(table, middle_path.size(), false)) {
+      const harness::Outcome got = harness::engine(table, middle_path, way, &report);
+      FUZZ_CHECK(report.work <= harness::work_bound(table, middle_path.size()));
+      FUZZ_CHECK(report.memory <= harness::memory_bound(table, middle_path.size()));
+      FUZZ_CHECK(got.route.has_value() == middle_matches);
+      if (way.engine == turnout::Engine::kDfa) continue;
+      if (!first) first = got;
+      FUZZ_CHECK(got == *first);
+    }
+  }
+  // Every route the analysis calls reachable is reached by its example, and
+  // the paths of an unreachable route go where it says.
+  const turnout::TableAnalysis analysis = turnout::analyse_table(table, turnout::AnalysisLimits{1u << 14});
+  for (std::size_t r = 0; r < analysis.routes.size(); ++r) {
+    const turnout::RouteReach& reach = analysis.routes[r];
+    if (reach.kind == turnout::RouteReach::kReachable) {
+      const std::optional<turnout::RouteMatch> found = table.find(reach.example);
+      FUZZ_CHECK(found.has_value() && found->id == r);
+    }
+    for (const turnout::Taker& taker : reach.takers) {
+      const std::optional<turnout::RouteMatch> found = table.find(taker.example);
+      FUZZ_CHECK((found ? found->id : turnout::kNoRoute) == taker.route);
+    }
   }
   return 0;
 }

@@ -89,11 +89,6 @@ void router_add_path(BrindleRouter& router, std::string_view path, std::string_v
   router.table().set_value_slot(router.table().place_of(number), nullptr);
 }
 
-namespace {
-
-// The router's string for the matched route's id, made and noted in the
-// table if it has none yet; null when there is no room to keep one.
-// SAFETY: may long-jump.
 SEXP value_string(BrindleRouter& router, const turnout::RouteMatch& match) {
   if (match.value_slot != nullptr) return BrindleRouter::noted(match.value_slot);
   SEXP kept = router.values().keep(match.route_place, match.value());
@@ -101,15 +96,16 @@ SEXP value_string(BrindleRouter& router, const turnout::RouteMatch& match) {
   return kept;
 }
 
-// The same for a parameter's name.
-// SAFETY: may long-jump.
-SEXP name_string(BrindleRouter& router, const turnout::RouteMatch& match, const turnout::Param& pair) {
-  const turnout::HostSlot slot = match.name_pool[pair.name_index].slot;
+SEXP name_string(BrindleRouter& router, const turnout::RouteMatch& match, std::size_t name_index,
+                 std::string_view name) {
+  const turnout::HostSlot slot = match.name_pool[name_index].slot;
   if (slot != nullptr) return BrindleRouter::noted(slot);
-  SEXP kept = router.names().keep(pair.name_index, pair.name);
-  if (kept != nullptr) router.table().set_name_slot(pair.name_index, BrindleRouter::as_slot(kept));
+  SEXP kept = router.names().keep(name_index, name);
+  if (kept != nullptr) router.table().set_name_slot(name_index, BrindleRouter::as_slot(kept));
   return kept;
 }
+
+namespace {
 
 bool all_kept(const FoundRoute& found) {
   if (found.id == nullptr) return false;
@@ -156,7 +152,7 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
     cpp11::unwind_protect([&] {
       found.id = value_string(router, match);
       for (std::size_t i = 0; i < found.count; ++i) {
-        found.names[i] = name_string(router, match, pairs[i]);
+        found.names[i] = name_string(router, match, pairs[i].name_index, pairs[i].name);
         found.set_value(i, pairs[i].value);
       }
     });
@@ -171,7 +167,9 @@ FoundRoute router_find_handler(BrindleRouter& router, std::string_view path) {
   found.made = cpp11::unwind_protect([&] {
     return alloc_match(
         found.list_names, [&] { return or_made(value_string(router, match), match.value()); }, pairs.size(),
-        [&](std::size_t i) { return or_made(name_string(router, match, pairs[i]), pairs[i].name); },
+        [&](std::size_t i) {
+          return or_made(name_string(router, match, pairs[i].name_index, pairs[i].name), pairs[i].name);
+        },
         [&](std::size_t i) { return pairs[i].value; });
   });
   return found;

@@ -107,6 +107,19 @@ struct FoundRoute {
 // SAFETY: may long-jump; nothing with a destructor may be alive on the stack.
 SEXP found_route_to_r(const FoundRoute& found);
 
+// Long insertions and lookups let R act on Ctrl-C now and then.
+extern const turnout::InterruptCheck kRInterrupt;
+
+// The router's string for the matched route's id, made and noted in the
+// table if it has none yet; null when there is no room to keep one.
+// SAFETY: may long-jump.
+SEXP value_string(BrindleRouter& router, const turnout::RouteMatch& match);
+
+// The same for the parameter name at `name_index` of the table's pool.
+// SAFETY: may long-jump.
+SEXP name_string(BrindleRouter& router, const turnout::RouteMatch& match, std::size_t name_index,
+                 std::string_view name);
+
 // The routines' bodies; the call frame converts their arguments and results.
 BrindleRouter create_router();
 std::string format_router(BrindleRouter& router);

@@ -13,7 +13,13 @@ R=${R:-R}
 rm -rf "$work/brindle.Rcheck" "$work"/brindle_*.tar.gz
 cd "$work"
 "$R" CMD build --no-manual "$root"
-MAKEFLAGS=${MAKEFLAGS:--j2} R_MAKEVARS_USER="$root/tools/warnings.mk" "$R" CMD check --no-manual brindle_*.tar.gz || true
+# The installed library is stripped of its debug information (R's own
+# switch for it, with a command that keeps the symbols the check reads), so
+# that the package's size is that of its code: compiled with R's -g, the
+# debug information alone is more than the 5 MB that the check allows.
+MAKEFLAGS=${MAKEFLAGS:--j2} R_MAKEVARS_USER="$root/tools/warnings.mk" \
+  _R_SHLIB_STRIP_=true R_STRIP_SHARED_LIB="strip --strip-debug" \
+  "$R" CMD check --no-manual brindle_*.tar.gz || true
 
 log=$work/brindle.Rcheck/00check.log
 [[ -f $log ]] || { echo "no check log" >&2; exit 1; }

@@ -9,9 +9,9 @@ source "$(dirname "$0")/install-missing.sh"
 
 command -v Rscript >/dev/null || { echo "R is not installed" >&2; exit 1; }
 
-# glue, httpuv, curl and processx: the tests of path templates and of the
-# example web server.
-r_packages=("cpp11>=0.5.0" testthat glue httpuv curl processx)
+# glue, httpuv, curl, processx and jsonlite: the tests of path templates and
+# of the example web server, which writes and reads JSON with jsonlite.
+r_packages=("cpp11>=0.5.0" testthat glue httpuv curl processx jsonlite)
 if [[ "${1:-}" == "--docs" ]]; then
   r_packages+=(roxygen2)
 fi

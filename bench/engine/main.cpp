@@ -151,6 +151,34 @@ std::string filled(const std::string& head, const std::string& unit, std::size_t
   return out;
 }
 
+// Many literal children after a repeat: one route per first byte.
+std::vector<std::string> many_children() {
+  std::vector<std::string> routes;
+  for (char c : std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._")) {
+    routes.push_back(std::string("/:a+/z:b\\") + c + "x");
+  }
+  return routes;
+}
+
+// A chain of `k` catch-alls, each followed by "-".
+std::string chain(int k) {
+  std::string pattern = "/";
+  for (int i = 1; i <= k; ++i) pattern += ":p" + std::to_string(i) + "*-";
+  return pattern + "z";
+}
+
+// Six routes of eight parameters of every kind, separated by "-" and ".".
+std::vector<std::string> mixed() {
+  const std::string kinds[] = {":p", ":p?", ":p+", ":p*", "*", "+"};
+  std::vector<std::string> routes;
+  for (int r = 0; r < 6; ++r) {
+    std::string pattern = "/m/";
+    for (int i = 0; i < 8; ++i) pattern += kinds[(r + i) % 6] + (i % 2 == 0 ? "-" : ".");
+    routes.push_back(pattern + "y");
+  }
+  return routes;
+}
+
 // Catch-alls and segment parameters each followed by literal text, against a
 // path that has the text they scan for everywhere except where it matters:
 // one byte repeated, or short units that alternate what the parameters scan
@@ -166,6 +194,11 @@ std::vector<Adversary> long_path_adversaries(std::size_t length) {
       {"one_or_more_slash", {"/:a+/:b+/c"}, filled("/", "a/", length)},
       {"segments_slash", {"/*/*/*/x"}, filled("/", "a/", length)},
       {"slash_windows", {"/:p1+-:p2/-:p3/-:p4/-:p5/-:p6/x"}, filled("/", "-/", length)},
+      {"many_children", many_children(), filled("/q", "/z" + std::string(15, 'a'), length)},
+      {"chain_8", {chain(8)}, filled("/", "a-", length)},
+      {"chain_50", {chain(50)}, filled("/", "a-", length)},
+      {"chain_200", {chain(200)}, filled("/", "a-", length)},
+      {"mixed_6x8", mixed(), filled("/m/", "a-.", length)},
   };
 }
 

@@ -1,8 +1,9 @@
 # Adversarial tables from R: catch-alls and segment parameters followed by
-# literal text against long paths, filled with one byte or with short units
-# that alternate; a random search over small tables for the slowest; and the
-# table of every route of d segments each "a" or ":p", against a path that
-# runs down all of them.
+# literal text, many literal children after a repeat, and chains of up to 200
+# parameters, against long paths filled with one byte or with short units
+# that alternate (up to 16 MiB, with the peak memory of one lookup); a random
+# search over small tables for the slowest; and the table of every route of
+# d segments each "a" or ":p", against a path that runs down all of them.
 #
 #   Rscript adversarial.R --lib=RLIB --out=FILE [--quick=1]
 source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))), "common.R"))
@@ -28,11 +29,47 @@ all_subsets <- function(depth) {
   r
 }
 
+# Resident memory of this process, in bytes: now, and at its peak since the
+# peak was last reset (Linux; NA elsewhere).
+status_bytes <- function(field) {
+  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
+  as.numeric(sub("^[^0-9]*([0-9]+).*$", "\\1", line)) * 1024
+}
+reset_peak <- function() {
+  tryCatch({
+    writeLines("5", "/proc/self/clear_refs")
+    TRUE
+  }, error = function(e) FALSE, warning = function(w) FALSE)
+}
+# The memory one lookup takes at its peak beyond what the process held
+# before it (the path included), and what it still holds after.
+lookup_memory <- function(r, path) {
+  invisible(gc())
+  if (!reset_peak()) return(c(peak = NA_real_, kept = NA_real_))
+  before <- status_bytes("VmRSS")
+  router_find_handler(r, path)
+  peak <- status_bytes("VmHWM")
+  after <- status_bytes("VmRSS")
+  c(peak = peak - before, kept = after - before)
+}
+
 time_lookup <- function(name, r, path) {
   stopifnot(is.null(router_find_handler(r, path)))
-  m <- measure(function() router_find_handler(r, path), min_time)
-  message(sprintf("R adversarial %-16s %6d bytes: %s us", name, nchar(path, "bytes"), fmt(m$seconds * 1e6)))
-  data.frame(table = name, path_bytes = nchar(path, "bytes"), routes = count_paths(r), us = m$seconds * 1e6)
+  bytes <- nchar(path, "bytes")
+  # The longest paths: a lookup is a round of its own.
+  m <- if (bytes > 65536) list(seconds = min(replicate(if (bytes > 2^20) 2 else 3, once(r, path)))) else
+    measure(function() router_find_handler(r, path), min_time)
+  memory <- if (bytes >= 2^20) lookup_memory(r, path) else c(peak = NA_real_, kept = NA_real_)
+  message(sprintf("R adversarial %-16s %8d bytes: %s us%s", name, bytes, fmt(m$seconds * 1e6),
+                  if (is.na(memory[["peak"]])) "" else sprintf(", peak memory %s bytes per path byte",
+                                                                fmt(memory[["peak"]] / bytes))))
+  data.frame(table = name, path_bytes = bytes, routes = count_paths(r), us = m$seconds * 1e6,
+             peak_bytes = memory[["peak"]], kept_bytes = memory[["kept"]])
+}
+once <- function(r, path) {
+  start <- bench::hires_time()
+  router_find_handler(r, path)
+  bench::hires_time() - start
 }
 
 filled_path <- function(prefix, fill, length) {
@@ -40,6 +77,12 @@ filled_path <- function(prefix, fill, length) {
 }
 
 rows <- list()
+many_children <- paste0("/:a+/z:b\\", strsplit("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._", "")[[1]], "x")
+chain <- function(k) paste0("/", paste0(":p", seq_len(k), "*-", collapse = ""), "z")
+mixed <- vapply(0:5, function(r) {
+  kinds <- c(":p", ":p?", ":p+", ":p*", "*", "+")
+  paste0("/m/", paste0(kinds[(r + 0:7) %% 6 + 1], rep(c("-", "."), 4), collapse = ""), "y")
+}, "")
 tables <- list(
   one_or_more_x = list(pattern = "/:a+x:b+x:c+x:d+x:e+y", prefix = "/", fill = "x"),
   normal_dash = list(pattern = "/n/:a-:b-:c-:d-:e.z", prefix = "/n/", fill = "-"),
@@ -52,14 +95,21 @@ tables <- list(
   segments_slash = list(pattern = "/*/*/*/x", prefix = "/", fill = "a/"),
   # Segment parameters entered at every other offset, each right before a
   # "/": every scan settles a window of one offset apart from the others.
-  slash_windows = list(pattern = "/:p1+-:p2/-:p3/-:p4/-:p5/-:p6/x", prefix = "/", fill = "-/")
+  slash_windows = list(pattern = "/:p1+-:p2/-:p3/-:p4/-:p5/-:p6/x", prefix = "/", fill = "-/"),
+  # Shapes that once made a lookup's memory grow with the table times the
+  # path: many literal children after a repeat, and chains of parameters.
+  many_children = list(pattern = many_children, prefix = "/q", fill = paste0("/z", strrep("a", 15))),
+  chain_8 = list(pattern = chain(8), prefix = "/", fill = "a-"),
+  chain_50 = list(pattern = chain(50), prefix = "/", fill = "a-"),
+  chain_200 = list(pattern = chain(200), prefix = "/", fill = "a-"),
+  mixed_6x8 = list(pattern = mixed, prefix = "/m/", fill = "a-.")
 )
-lengths <- c(1024, 8192, 65536, 1048576)
+lengths <- c(1024, 8192, 65536, 1048576, 16777216)
 for (name in names(tables)) {
   t <- tables[[name]]
-  r <- one_route(t$pattern)
+  r <- create_router()
+  for (pattern in t$pattern) router_add_path(r, pattern, "0")
   for (length in lengths) {
-    # One lookup of a MiB is a round of its own.
     if (length > 65536 && args$quick) next
     rows[[length(rows) + 1]] <- time_lookup(name, r, filled_path(t$prefix, t$fill, length))
   }
@@ -83,11 +133,6 @@ random_unit <- function() paste(sample(c("a", "-", ".", "/", "x"), sample(1:3, 1
 # Whole repetitions of the unit, so that paths of every length end alike and
 # the growth compares like with like.
 unit_path <- function(unit, length) paste0("/", strrep(unit, length %/% nchar(unit)))
-once <- function(r, path) {
-  start <- bench::hires_time()
-  router_find_handler(r, path)
-  bench::hires_time() - start
-}
 set.seed(20261216)
 search_lengths <- c(1024, 8192, 65536)
 n_tables <- if (args$quick) 200 else 1000

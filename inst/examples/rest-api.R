@@ -1,17 +1,15 @@
 # A small REST API for a bookshelf, served with httpuv and routed by brindle.
 #
-# Each HTTP method has a router of its own. A route's handler id names one of
-# the functions in `handlers`, and the values the route's parameters capture
-# reach that function, percent-decoded, as arguments of the same names. The
-# answers follow the recipe in the "Serving HTTP" section of ?brindle:
-# - a path that no router knows gets 404; one that another method's router
-#   knows gets 405, with an Allow header that names those methods;
-# - HEAD is answered as GET, with the same headers and no body;
-# - a path that differs from a route only by a final "/" is redirected
-#   (301, or 308 for methods other than GET and HEAD) to the form that has
-#   the route;
-# - an error in a handler is written to the server's log (standard error)
-#   and answered with a 500 that says nothing of it.
+# Each HTTP method has a router of its own, and route_request() decides what
+# every request gets: a route and its decoded values, a redirect to the other
+# trailing-slash form, 405 with Allow, 204 with Allow for OPTIONS, 404, or 400
+# for a path that cannot be served (a bad escape, %00, a ".." segment, ...).
+# A route's handler id names one of the functions in `handlers`, and its
+# values reach that function as arguments of the same names; router_url()
+# builds links back to routes; router_check() checks the routes at start. HEAD
+# is answered as GET without the body, and an error in a handler goes to the
+# server's log (standard error), the client getting a 500 that says nothing
+# of it.
 #
 # Run it with
 #   Rscript rest-api.R [port] [host]
@@ -21,8 +19,9 @@
 #   curl http://127.0.0.1:8080/books/1.txt
 #   curl -I http://127.0.0.1:8080/books/1
 #   curl -i http://127.0.0.1:8080/books/
+#   curl -i -X OPTIONS http://127.0.0.1:8080/books
 #   curl http://127.0.0.1:8080/authors/George%20Eliot/books
-#   curl --data 'Adam Bede' http://127.0.0.1:8080/authors/George%20Eliot/books
+#   curl --data '{"title": "Adam Bede", "author": "George Eliot"}' http://127.0.0.1:8080/books
 #   curl -X DELETE http://127.0.0.1:8080/books/2
 # Sourced with the option rest_api.serve set to FALSE, it defines everything
 # and serves nothing; `serve(port, host)` then starts it.
@@ -37,7 +36,7 @@ routes <- list(
     "/books/:id.:format" = "get_book_as",
     "/authors/:author/books" = "list_author_books"
   ),
-  POST = c("/authors/:author/books" = "add_book"),
+  POST = c("/books" = "add_book"),
   DELETE = c("/books/:id" = "delete_book")
 )
 
@@ -58,32 +57,30 @@ shelf$next_id <- 4L
 handlers <- list(
   # The routers list their own routes.
   index = function() {
-    listed <- lapply(names(routers), function(method) paste(method, as.data.frame(routers[[method]])$pattern))
-    respond(200L, as.list(unlist(listed)))
+    respond(200L, unlist(lapply(names(routers), function(m) paste(m, as.data.frame(routers[[m]])$pattern))))
   },
-  list_books = function() respond(200L, book_list(shelf$books)),
+  list_books = function() respond(200L, shelf$books),
   get_book = function(id) with_book(id, function(book) respond(200L, book)),
   get_book_as = function(id, format) {
     with_book(id, function(book) {
       switch(format,
         json = respond(200L, book),
-        txt = respond(200L, sprintf("%s by %s\n", book$title, book$author)),
+        txt = respond(200L, text = sprintf("%s by %s\n", book$title, book$author)),
         respond(404L, list(error = sprintf("no format '%s'", format)))
       )
     })
   },
-  list_author_books = function(author) {
-    respond(200L, book_list(shelf$books[shelf$books$author == author, ]))
-  },
-  add_book = function(author, req) {
-    title <- request_text(req)
-    if (is.na(title) || !nzchar(trimws(title))) {
-      return(respond(400L, list(error = "send the book's title, as UTF-8 text, as the request body")))
+  list_author_books = function(author) respond(200L, shelf$books[shelf$books$author == author, ]),
+  add_book = function(req) {
+    book <- request_book(req)
+    if (is.null(book)) {
+      return(respond(400L, list(error = "send the book as JSON: {\"title\": \"...\", \"author\": \"...\"}")))
     }
     id <- shelf$next_id
     shelf$next_id <- id + 1L
-    shelf$books <- rbind(shelf$books, data.frame(id = id, title = title, author = author))
-    respond(201L, find_book(as.character(id)), headers = list(Location = paste0("/books/", id)))
+    shelf$books <- rbind(shelf$books, data.frame(id = id, title = book$title, author = book$author))
+    link <- router_url(routers$GET, "get_book", list(id = id))
+    respond(201L, find_book(id), headers = list(Location = link))
   },
   delete_book = function(id) {
     with_book(id, function(book) {
@@ -103,124 +100,49 @@ with_book <- function(id, answer) {
   if (is.null(book)) respond(404L, list(error = sprintf("no book '%s'", id))) else answer(book)
 }
 
-book_list <- function(books) lapply(seq_len(nrow(books)), function(i) as.list(books[i, ]))
-
-# The router sees the path as it came, so an escaped "/" (%2F) stays inside
-# its segment; only the captured values are decoded.
-url_decode <- function(x) {
-  if (grepl("%(?![[:xdigit:]]{2})", x, perl = TRUE)) {
-    return(NA_character_)
-  }
-  decoded <- tryCatch(utils::URLdecode(x), error = function(e) NA_character_)
-  if (is.na(decoded) || !validUTF8(decoded)) {
-    return(NA_character_)
-  }
-  `Encoding<-`(decoded, "UTF-8")
+# The book that a request's body describes, or NULL.
+request_book <- function(req) {
+  book <- tryCatch(jsonlite::fromJSON(rawToChar(req$rook.input$read())), error = function(e) NULL)
+  is_text <- function(x) is.character(x) && length(x) == 1 && !is.na(x) && validUTF8(x) && nzchar(trimws(x))
+  if (is.list(book) && is_text(book$title) && is_text(book$author)) book[c("title", "author")] else NULL
 }
 
-request_text <- function(req) {
-  body <- req$rook.input$read()
-  if (any(body == 0L)) {
-    return(NA_character_)
-  }
-  text <- rawToChar(body)
-  if (!validUTF8(text)) NA_character_ else `Encoding<-`(text, "UTF-8")
-}
-
-# Just enough JSON for this API: named lists are objects, other lists arrays.
-to_json <- function(x) {
-  if (is.list(x) && !is.null(names(x))) {
-    paste0("{", paste0(json_string(names(x)), ":", vapply(x, to_json, ""), collapse = ","), "}")
-  } else if (is.list(x)) {
-    paste0("[", paste(vapply(x, to_json, ""), collapse = ","), "]")
-  } else if (is.numeric(x)) {
-    format(x)
-  } else {
-    json_string(x)
-  }
-}
-
-json_string <- function(x) {
-  x <- gsub("([\"\\\\])", "\\\\\\1", enc2utf8(x))
-  for (code in 1:31) x <- gsub(intToUtf8(code), sprintf("\\u%04x", code), x, fixed = TRUE)
-  paste0("\"", x, "\"")
-}
-
-# No body at all for 204: httpuv would otherwise send an empty, compressed
-# body that breaks the client's next request on the same connection.
-respond <- function(status, body = NULL, headers = list()) {
-  if (is.null(body)) {
-    return(list(status = status, headers = headers))
-  }
-  if (is.character(body)) {
-    text <- body
+# A body of JSON, or of `text`. No body at all for 204: httpuv would
+# otherwise send an empty, compressed body that breaks the client's next
+# request on the same connection.
+respond <- function(status, body = NULL, headers = list(), text = NULL) {
+  if (!is.null(body)) {
+    text <- paste0(jsonlite::toJSON(body, auto_unbox = TRUE, dataframe = "rows"), "\n")
+    headers[["Content-Type"]] <- "application/json; charset=utf-8"
+  } else if (!is.null(text)) {
     headers[["Content-Type"]] <- "text/plain; charset=utf-8"
   } else {
-    text <- paste0(to_json(body), "\n")
-    headers[["Content-Type"]] <- "application/json; charset=utf-8"
+    return(list(status = status, headers = headers))
   }
   list(status = status, headers = headers, body = charToRaw(enc2utf8(text)))
 }
 
-# The methods whose routers know the path; GET brings HEAD with it.
-allowed_methods <- function(path) {
-  allowed <- names(Filter(function(r) !is.null(router_find_handler(r, path)), routers))
-  if ("GET" %in% allowed) append(allowed, "HEAD", after = match("GET", allowed)) else allowed
-}
-
-# The same path with its final "/" removed, or with one added. None for
-# "/", nor for a path that starts with "//", which a client would read as
-# the address of another server.
-other_slash_form <- function(path) {
-  if (path == "/" || startsWith(path, "//")) {
-    NA_character_
-  } else if (endsWith(path, "/")) {
-    sub("/$", "", path)
-  } else {
-    paste0(path, "/")
-  }
-}
-
 dispatch <- function(req) {
-  path <- req$PATH_INFO
-  method <- if (req$REQUEST_METHOD == "HEAD") "GET" else req$REQUEST_METHOD
-  router <- routers[[method]]
-  found <- if (!is.null(router)) router_find_handler(router, path)
-  if (is.null(found)) {
-    other <- other_slash_form(path)
-    if (!is.null(router) && !is.na(other) && !is.null(router_find_handler(router, other))) {
+  decision <- route_request(routers, req$REQUEST_METHOD, req$PATH_INFO)
+  allow <- list(Allow = paste(decision$allow, collapse = ", "))
+  switch(as.character(decision$status),
+    "200" = {
+      handler <- handlers[[decision$id]]
+      args <- decision$params
+      if ("req" %in% names(formals(handler))) args$req <- req
+      do.call(handler, args)
+    },
+    "204" = respond(204L, headers = allow),
+    "301" = ,
+    "308" = {
       query <- req$QUERY_STRING
-      query <- if (length(query) == 1 && nzchar(query)) sub("^[?]?", "?", query) else ""
-      # 301 for GET and HEAD; 308 makes other methods keep method and body.
-      status <- if (method == "GET") 301L else 308L
-      location <- paste0(other, query)
-      return(respond(status, list(location = location), headers = list(Location = location)))
-    }
-    allowed <- allowed_methods(path)
-    if (length(allowed) > 0) {
-      allow <- list(Allow = paste(allowed, collapse = ", "))
-      return(respond(405L, list(error = "method not allowed"), headers = allow))
-    }
-    return(respond(404L, list(error = sprintf("no route for '%s'", path))))
-  }
-  values <- vapply(found$values, url_decode, "", USE.NAMES = FALSE)
-  if (anyNA(values)) {
-    return(respond(400L, list(error = "bad percent-encoding in the path")))
-  }
-  handler <- handlers[[found$id]]
-  args <- setNames(as.list(values), found$keys)
-  if ("req" %in% names(formals(handler))) args$req <- req
-  do.call(handler, args)
-}
-
-# HEAD gets GET's status and headers, with the length of the body it would
-# have had, and no body.
-without_body <- function(response) {
-  if (!is.null(response$body)) {
-    response$headers[["Content-Length"]] <- as.character(length(response$body))
-    response$body <- NULL
-  }
-  response
+      location <- paste0(decision$location, if (length(query) == 1 && nzchar(query)) sub("^[?]?", "?", query))
+      respond(decision$status, list(location = location), headers = list(Location = location))
+    },
+    "405" = respond(405L, list(error = "method not allowed"), headers = allow),
+    "400" = respond(400L, list(error = decision$error)),
+    respond(404L, list(error = sprintf("no route for '%s'", req$PATH_INFO)))
+  )
 }
 
 app <- list(call = function(req) {
@@ -232,7 +154,13 @@ app <- list(call = function(req) {
     ))
     respond(500L, list(error = "internal server error"))
   })
-  if (req$REQUEST_METHOD == "HEAD") without_body(response) else response
+  # HEAD gets GET's status and headers, with the length of the body it would
+  # have had, and no body.
+  if (req$REQUEST_METHOD == "HEAD" && !is.null(response$body)) {
+    response$headers[["Content-Length"]] <- as.character(length(response$body))
+    response$body <- NULL
+  }
+  response
 })
 
 # Port 0: try random unprivileged ports until one is free.
@@ -250,7 +178,21 @@ start_server <- function(host, port) {
   stop("found no free port")
 }
 
+# Routes that no path reaches, or that silently replaced others, are
+# mistakes in the tables above: router_check() finds them, and the log shows
+# them before the server starts.
+check_routes <- function() {
+  for (method in names(routers)) {
+    check <- router_check(routers[[method]])
+    if (any(!check$reachable %in% TRUE | !is.na(check$replaced))) {
+      message(method, ": ", paste(format(check), collapse = "\n"))
+    }
+  }
+  message(sprintf("Checked the routes of %s", paste(names(routers), collapse = ", ")))
+}
+
 serve <- function(port = 8080L, host = "127.0.0.1") {
+  check_routes()
   server <- start_server(host, port)
   cat(sprintf("Listening on http://%s:%d\n", host, server$getPort()))
   flush(stdout())

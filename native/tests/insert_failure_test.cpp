@@ -74,6 +74,15 @@ turnout::Turnout make_table(const std::vector<std::string>& patterns) {
   return table;
 }
 
+// The table's record of replacements, as text.
+std::string replacements(const turnout::Turnout& table) {
+  std::string text;
+  for (const turnout::Replaced& before : table.replaced()) {
+    text += std::to_string(before.route) + " " + before.pattern + " " + before.value + "\n";
+  }
+  return text;
+}
+
 struct Case {
   const char* what;
   std::vector<std::string> table;
@@ -93,6 +102,9 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       // Keys past eight bytes keep their bytes apart from the node.
       {"splitting a long key into long parts", {"/a-long-literal-key/:x"}, "/a-long-literal-other/:y"},
       {"replacing an existing route", {"/users/:id", "/files/*"}, "/users/:other"},
+      // The same route by a pattern that splits its text where the route's
+      // own did not: the split is made before the replacement is noted.
+      {"replacing a route through a split", {"/ab/:x", "/c"}, "/a\\b/:y"},
       // Eight routes fill the route list's first block: the new one needs more.
       {"the empty pattern, new", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}, ""},
       {"the root taking its first text", {":lead/x"}, "/a/:b/c"},
@@ -133,6 +145,7 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       const std::size_t nodes = table.node_count();
       const turnout::Turnout::NamePlaces places = table.name_places();
       const std::size_t names = table.name_span_count();
+      const std::string replaced = replacements(table);
       const Attempt attempt = insert_failing_from(table, c.pattern, k);
       if (!attempt.failed) {
         // Only the index of literal routes gives up on an allocation, and it
@@ -152,6 +165,7 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       EXPECT_EQ(table.node_count(), nodes);
       EXPECT_EQ(table.name_places(), places);
       EXPECT_EQ(table.name_span_count(), names);
+      EXPECT_EQ(replacements(table), replaced);
       EXPECT_EQ(table_invariant_failure(table), "");
       // Nothing of the failed attempt shows in a later one.
       table.insert(c.pattern, "new");
@@ -229,6 +243,7 @@ TEST(RemoveFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       const std::string before = table.debug_text();
       const std::size_t nodes = table.node_count();
       const turnout::Turnout::NamePlaces places = table.name_places();
+      const std::string replaced = replacements(table);
       faults = AllocationFaults{true, 0, k};
       bool failed = false;
       try {
@@ -246,6 +261,7 @@ TEST(RemoveFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       EXPECT_EQ(table.debug_text(), before);
       EXPECT_EQ(table.node_count(), nodes);
       EXPECT_EQ(table.name_places(), places);
+      EXPECT_EQ(replacements(table), replaced);
       EXPECT_EQ(table_invariant_failure(table), "");
       for (const std::string& pattern : c.table) {
         const auto found = table.find(pattern);

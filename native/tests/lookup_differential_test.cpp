@@ -1,6 +1,6 @@
-// The engine's lookup against the plain recursive one on many random tables
-// and paths: same route, same captured values, whether the search's memory is
-// on from the first step, switched on part way, or never used.
+// Every engine of the lookup against the plain recursive one on many random
+// tables and paths: same route, same captured values, within the bounds of
+// work and memory.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -36,23 +36,35 @@ std::string random_path(std::mt19937& rng) {
   return path;
 }
 
-::testing::AssertionResult agrees_with_reference(const turnout::Turnout& table, const std::string& path) {
-  const harness::Outcome expected = harness::reference(table, path);
-  for (std::size_t budget : harness::plain_budgets(table, path.size())) {
+// Every engine, and the automatic choice at every budget, against the plain
+// recursive lookup; none beyond its bounds of work and memory.
+::testing::AssertionResult agrees_with(const turnout::Turnout& table, const std::string& path,
+                                       const harness::Outcome& expected, bool plain = true) {
+  for (const harness::Way& way : harness::ways(table, path.size(), plain)) {
     turnout::FindReport report;
-    if (harness::engine(table, path, budget, &report) != expected) {
-      return ::testing::AssertionFailure() << "path \"" << path << "\", memory after " << budget << " units\n"
+    const harness::Outcome got = harness::engine(table, path, way, &report);
+    if (!harness::agrees(got, expected, way)) {
+      return ::testing::AssertionFailure() << "path \"" << path << "\", " << harness::engine_name(way.engine)
+                                           << " after " << way.plain_budget << " units\n"
                                            << table.debug_text();
     }
     if (report.work > harness::work_bound(table, path.size())) {
       return ::testing::AssertionFailure() << "path \"" << path << "\" took " << report.work << " units\n"
                                            << table.debug_text();
     }
+    if (report.memory > harness::memory_bound(table, path.size())) {
+      return ::testing::AssertionFailure() << "path \"" << path << "\" held " << report.memory << " bytes\n"
+                                           << table.debug_text();
+    }
   }
   return ::testing::AssertionSuccess();
 }
 
-TEST(LookupDifferential, AgreesWithThePlainRecursiveLookupWithAndWithoutMemory) {
+::testing::AssertionResult agrees_with_reference(const turnout::Turnout& table, const std::string& path) {
+  return agrees_with(table, path, harness::reference(table, path));
+}
+
+TEST(LookupDifferential, EveryEngineAgreesWithThePlainRecursiveLookup) {
   std::mt19937 rng(20261216);
   std::size_t matched = 0;
   std::size_t lookups = 0;
@@ -77,8 +89,8 @@ TEST(LookupDifferential, AgreesWithThePlainRecursiveLookupWithAndWithoutMemory) 
 }
 
 // Chains of catch-alls and literals against long repetitive paths: the shape
-// that makes the search long and the memory earn its keep.
-TEST(LookupDifferential, MemoryKeepsResultsOnBacktrackingHeavyTables) {
+// that makes the search long and the other engines take over.
+TEST(LookupDifferential, EnginesAgreeOnBacktrackingHeavyTables) {
   const std::vector<std::string> pieces = {"x", "-", "/", ":a+", ":b*", ":c", ":d?", "*", "+", "x-", "/x"};
   std::mt19937 rng(7);
   std::size_t matched = 0;
@@ -99,10 +111,10 @@ TEST(LookupDifferential, MemoryKeepsResultsOnBacktrackingHeavyTables) {
   EXPECT_GT(matched, 100u);
 }
 
-// Long paths, where the memory settles many windows and skips many offsets,
-// against the reference that remembers its failures, which stays fast there
-// and answers as the plain one does on short paths. Without memory the
-// search may take exponential time on such paths, so it always has some.
+// Long paths against the reference that remembers its failures, which stays
+// fast there and answers as the plain one does on short paths. The plain
+// search alone may take exponential time on such paths, so it runs only
+// within the automatic choice's budgets there.
 TEST(LookupDifferential, AgreesOnLongPathsWithAReferenceThatRemembersFailures) {
   std::mt19937 rng(20261218);
   const std::string bytes = "ab/-.x";
@@ -140,14 +152,7 @@ TEST(LookupDifferential, AgreesOnLongPathsWithAReferenceThatRemembersFailures) {
         ASSERT_EQ(expected, harness::reference(table, path)) << path;
       }
       if (expected.route) ++matched;
-      const std::size_t budgets[] = {0, 7, turnout::plain_work_budget(table.node_count(), path.size())};
-      for (std::size_t budget : budgets) {
-        turnout::FindReport report;
-        ASSERT_EQ(harness::engine(table, path, budget, &report), expected)
-            << "path \"" << path << "\", memory after " << budget << " units\n"
-            << table.debug_text();
-        ASSERT_LE(report.work, harness::work_bound(table, path.size())) << path << "\n" << table.debug_text();
-      }
+      ASSERT_TRUE(agrees_with(table, path, expected, path.size() <= 10));
     }
   }
   EXPECT_GT(matched, 1000u);

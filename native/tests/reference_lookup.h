@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "turnout/lookup.h"
+#include "turnout/node.h"
 
 namespace reference {
 

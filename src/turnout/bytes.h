@@ -56,13 +56,18 @@ inline std::uint64_t load_up_to_8(const char* p, std::size_t n) {
   return byte(0) | byte(n / 2) | byte(n - 1);
 }
 
-// The index of the first byte equal to `byte` in a word of `n` bytes (the
-// first lowest), or 8 when there is none: a borrow can only raise a false
-// hit above a true one, so the lowest hit is exact.
-inline unsigned first_equal_byte(std::uint64_t word, unsigned char byte, std::size_t n) {
+// The high bit of each byte of `word` equal to `byte`, exact up to the lowest
+// hit: a borrow can only raise a false hit above a true one.
+inline std::uint64_t equal_byte_bits(std::uint64_t word, unsigned char byte) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   const std::uint64_t x = word ^ (kOnes * byte);
-  std::uint64_t hits = (x - kOnes) & ~x & (kOnes << 7);
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// The index of the first byte equal to `byte` in a word of `n` bytes (the
+// first lowest), or 8 when there is none.
+inline unsigned first_equal_byte(std::uint64_t word, unsigned char byte, std::size_t n) {
+  std::uint64_t hits = equal_byte_bits(word, byte);
   if (n < 8) hits &= (std::uint64_t{1} << (8 * n)) - 1;
   return hits == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(hits)) / 8;
 }
@@ -84,6 +89,21 @@ inline std::size_t find_slash(const char* p, std::size_t n) {
   // The last word overlaps bytes already seen to hold no "/".
   const unsigned i = first_equal_byte(load_u64(p + n - 8), '/', 8);
   return i < 8 ? n - 8 + i : n;
+}
+
+// The index of the first byte among the `n` bytes at `p` that is `byte` or
+// "/", or `n` when there is none: where a segment's scan for a byte stops.
+inline std::size_t find_byte_or_slash(const char* p, std::size_t n, unsigned char byte) {
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    const std::uint64_t word = load_u64(p + at);
+    const std::uint64_t hits = equal_byte_bits(word, byte) | equal_byte_bits(word, '/');
+    if (hits != 0) return at + static_cast<unsigned>(__builtin_ctzll(hits)) / 8;
+  }
+  for (; at < n; ++at) {
+    if (static_cast<unsigned char>(p[at]) == byte || p[at] == '/') return at;
+  }
+  return n;
 }
 
 }  // namespace turnout

@@ -3,21 +3,17 @@
 #include <cstring>
 
 #include "turnout/bytes.h"
+#include "turnout/rules.h"
 
 namespace turnout {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// Sets of parameter kinds, as in Node::param_kinds.
-constexpr unsigned kind_bit(ParamKind kind) { return 1u << static_cast<unsigned>(kind); }
-constexpr unsigned kSkippedWhenUsedUp = kind_bit(ParamKind::Normal) | kind_bit(ParamKind::OneOrMore);
-constexpr unsigned kSegmentKinds = kind_bit(ParamKind::OptionalSegment) | kind_bit(ParamKind::ZeroOrMoreSegment);
-
 // The kinds of parameter children that the search would enter with `rest`
 // bytes left.
 unsigned usable_kinds(const Node& node, std::size_t rest) {
-  return rest == 0 ? node.param_kinds & ~kSkippedWhenUsedUp : node.param_kinds;
+  return rest == 0 ? node.param_kinds & ~kNeverEmptyAtEnd : node.param_kinds;
 }
 
 // The first parameter child that the search would enter with `rest` bytes
@@ -101,7 +97,7 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
     if (node->kind != ParamKind::Normal) {
       // A repeat without children takes the rest of the path; anything else
       // is left to the search.
-      if (node->kind < ParamKind::OneOrMore || node->has_children()) {
+      if (!is_repeat_kind(node->kind) || node->has_children()) {
         failure = FirstPathOutcome::Unknown;
         break;
       }
@@ -162,6 +158,18 @@ FirstPathResult find_first_path(const Node& root, std::string_view path, Capture
   work += units;
   if (passed) failure = FirstPathOutcome::Unknown;
   return FirstPathResult{failure, kNoRoute};
+}
+
+const Node* literal_end(const Node& root, std::string_view path) {
+  const Node* node = &root;
+  std::size_t at = 0;
+  for (;;) {
+    if (node->key_size() != 0 && !node->key_matches(path.data() + at, path.size() - at)) return nullptr;
+    at += node->key_size();
+    if (at == path.size()) return node;
+    node = node->literal_child(static_cast<unsigned char>(path[at]));
+    if (node == nullptr) return nullptr;
+  }
 }
 
 }  // namespace turnout

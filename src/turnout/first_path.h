@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "turnout/lookup.h"
+#include "turnout/node.h"
 
 namespace turnout {
 
@@ -30,6 +31,12 @@ struct FirstPathResult {
 // on Match and is left in any state otherwise; `work` gets the units used (nodes entered plus bytes compared or
 // scanned).
 FirstPathResult find_first_path(const Node& root, std::string_view path, Captures& captures, std::size_t& work);
+
+// The node at which `path` ends when followed from the root over literal
+// nodes alone, each the one literal child that begins with the next byte; or
+// null. A route there is the lookup's result for `path`, since a literal
+// child is always tried before any parameter.
+const Node* literal_end(const Node& root, std::string_view path);
 
 }  // namespace turnout
 

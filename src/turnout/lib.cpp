@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "turnout/first_path.h"
+#include "turnout/pattern_text.h"
 #include "turnout/utf8.h"
 
 namespace turnout {
@@ -52,21 +53,6 @@ bool only_text(const PatternTokens& tokens) {
     if (!std::holds_alternative<String>(token)) return false;
   }
   return true;
-}
-
-// The node at which `path` ends when followed from the root over literal
-// nodes alone, or null.
-const Node* literal_end(const Node& root, std::string_view path) {
-  const Node* node = &root;
-  std::size_t at = 0;
-  for (;;) {
-    const std::string_view key = node->key();
-    if (path.size() - at < key.size() || path.compare(at, key.size(), key) != 0) return nullptr;
-    at += key.size();
-    if (at == path.size()) return node;
-    node = node->literal_child(static_cast<unsigned char>(path[at]));
-    if (node == nullptr) return nullptr;
-  }
 }
 
 }  // namespace
@@ -129,6 +115,23 @@ std::size_t Turnout::insert_parsed(PatternTokens tokens, bool empty_pattern, std
   // Everything that can fail comes before the tree changes, and the tree
   // takes back its own edits when it fails: a failed insertion leaves the
   // table as it was.
+  program_.reset();
+  // A replacement keeps the route's pattern and value for the table's users
+  // (it is otherwise silent): which route it replaces is found, and what it
+  // keeps made, before anything changes.
+  Replaced before{kNoRoute, {}, {}};
+  std::size_t replaces = kNoRoute;
+  {
+    std::vector<PathStep> path;
+    if (follow(tokens, path, nullptr, interrupt) && path.back().node->has_route()) replaces = path.back().node->route();
+  }
+  if (replaces != kNoRoute) {
+    std::string pattern = pattern_text(tokens_[replaces]);
+    if (!((empty_pattern || pattern == pattern_text(tokens)) && values_[replaces] == value)) {
+      before = Replaced{numbers_[replaces], std::move(pattern), values_[replaces]};
+      if (replaced_.size() == replaced_.capacity()) replaced_.reserve(2 * replaced_.size() + 4);
+    }
+  }
   // Nodes keep places in 32 bits: a full table takes no route, not even one
   // it has, rather than place one wrongly.
   if (order_.size() >= kMaxRoutes - 1) throw std::length_error("the route table is full");
@@ -165,6 +168,8 @@ std::size_t Turnout::insert_parsed(PatternTokens tokens, bool empty_pattern, std
     const std::size_t at = end->route();
     Route& route = routes_[at];
     values_[at] = std::move(value);
+    // Has room: cannot fail.
+    if (before.route != kNoRoute && replaces == at) replaced_.push_back(std::move(before));
     // The empty pattern has no tokens of its own to show; it keeps the old ones.
     if (!empty_pattern) {
       note_tokens(at, &tokens_[at], tokens);
@@ -260,47 +265,49 @@ void Turnout::fill(RouteMatch& match, std::size_t place) const {
   match.name_count = route.name_count;
 }
 
+const Program& Turnout::program(const InterruptCheck& interrupt) const {
+  // A lookup that lets the host run code may meet another lookup of this
+  // table in it, which finds the program built or builds its own; either
+  // way the program is only installed once complete.
+  if (!program_) program_ = std::make_shared<const Program>(node_, interrupt);
+  return *program_;
+}
+
 bool Turnout::find(std::string_view path, RouteMatch& match, const InterruptCheck& interrupt,
                    FindReport* report) const {
   // The index hashes the path once.
   std::size_t work = path.size() + 1;
   std::size_t id = static_.find(path);
   if (id != kNoRoute) {
-    if (report != nullptr) *report = FindReport{work, false};
+    if (report != nullptr) *report = FindReport{work, 0, Engine::kBacktrack, false};
     fill(match, id);
     return true;
   }
   Captures captures;
   const FirstPathResult first = find_first_path(node_, path, captures, work);
-  // The walk gives captures in pattern order, the search deepest first.
-  bool deepest_first = false;
   if (first.outcome == FirstPathOutcome::Match) {
     id = first.route;
+    if (report != nullptr) *report = FindReport{work, 0, Engine::kBacktrack, false};
   } else if (first.outcome == FirstPathOutcome::NoMatch) {
-    if (report != nullptr) *report = FindReport{work, false};
+    if (report != nullptr) *report = FindReport{work, 0, Engine::kBacktrack, false};
     return false;
   } else {
     // The walk's work comes out of the search's allowance.
     const std::size_t budget = plain_work_budget(node_count(), path.size());
-    const FindOptions options{budget > work ? budget - work : 0, interrupt};
+    const FindOptions options{Engine::kAuto, budget > work ? budget - work : 0, interrupt};
     FindReport searched;
-    captures.clear();
-    std::optional<std::size_t> found = turnout::find(node_, path, captures, options, &searched);
-    work += searched.work;
-    if (report != nullptr) *report = FindReport{work, searched.used_memory};
+    const std::optional<std::size_t> found = turnout::find(program(interrupt), path, captures, options, &searched);
+    searched.work += work;
+    if (report != nullptr) *report = searched;
     if (!found) return false;
     id = *found;
-    deepest_first = true;
   }
-  if (report != nullptr && first.outcome == FirstPathOutcome::Match) *report = FindReport{work, false};
   if (id >= routes_.size()) return false;
   fill(match, id);
   // In an ASCII path every slice is valid UTF-8; otherwise a slice may end
   // inside a character and each one is checked.
   const bool ascii = captures.empty() || is_ascii(path);
-  const std::size_t n = captures.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const Capture& c = captures[deepest_first ? n - 1 - k : k];
+  for (const Capture& c : captures) {
     std::string_view text(path.data() + c.start, c.end - c.start);
     match.captured.push_back(ascii || is_valid_utf8(text) ? std::optional<std::string_view>(text) : std::nullopt);
   }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "turnout/lookup.h"
 #include "turnout/node.h"
 #include "turnout/parser.h"
+#include "turnout/program.h"
 #include "turnout/small_vector.h"
 #include "turnout/static_index.h"
 
@@ -99,6 +101,14 @@ struct RouteMatch {
   }
 };
 
+// What an insertion replaced: the pattern (written back as text) and the
+// value that route `route` had before.
+struct Replaced {
+  std::size_t route;
+  std::string pattern;
+  std::string value;
+};
+
 // The route table: numbered routes and the tree that finds them.
 //
 // Routes are numbered 0, 1, ... in the order they came, without a gap, and
@@ -154,6 +164,13 @@ class Turnout {
   std::size_t node_count() const { return node_ids_.live; }
   // Every node's id is below this.
   std::size_t node_id_limit() const { return node_ids_.next; }
+  // Every replacement, in the order the insertions made them; an insertion
+  // that changed neither the route's pattern nor its value replaced nothing.
+  // A removal takes the route's own with it.
+  const std::vector<Replaced>& replaced() const { return replaced_; }
+  // The program of the table's lookups, compiled when a lookup first needs a
+  // search after a change, and dropped by the next change.
+  const Program& program(const InterruptCheck& interrupt = {}) const;
   // The size of the pool of parameter names that matches point into.
   std::size_t name_span_count() const { return names_.size(); }
   // Where each pooled name is in the pool, by its text.
@@ -232,6 +249,8 @@ class Turnout {
   // begin with text, by first byte.
   std::vector<std::uint32_t> split_text_routes_;
   std::array<std::uint32_t, 256> string_first_{};
+  std::vector<Replaced> replaced_;
+  mutable std::shared_ptr<const Program> program_;
 };
 
 // parse_pattern that lets the host stop the parse of a huge pattern.

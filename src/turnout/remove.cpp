@@ -253,6 +253,7 @@ std::optional<Turnout::Removed> Turnout::remove_in_place(std::size_t number, std
   node_ids_.free.insert(node_ids_.free.end(), freed_ids.begin(), freed_ids.end());
   node_ids_.live -= freed_ids.size();
   forget_route(number);
+  program_.reset();
   return Removed{number, std::move(value)};
 }
 
@@ -264,6 +265,7 @@ std::optional<Turnout::Removed> Turnout::rebuild_without(std::size_t number, con
   std::vector<Node> room;
   try {
     room.reserve(node_count());
+    std::vector<std::size_t> renumbered(id(), kNoRoute);
     for (std::size_t i = 0; i < id(); ++i) {
       if (i == number) continue;
       interrupt();
@@ -271,8 +273,17 @@ std::optional<Turnout::Removed> Turnout::rebuild_without(std::size_t number, con
       if (room.capacity() < most) room.reserve(std::max(most, 2 * room.capacity()));
       // A route with no tokens came from the empty pattern; any other keeps
       // the tokens of a pattern, whichever set it last.
-      fresh.insert_parsed(tokens(i), tokens(i).empty(), value(i), interrupt);
+      renumbered[i] = fresh.insert_parsed(tokens(i), tokens(i).empty(), value(i), interrupt);
     }
+    // The replacements made before, by the routes' new numbers, then any the
+    // build made where two routes met.
+    std::vector<Replaced> replaced;
+    replaced.reserve(replaced_.size() + fresh.replaced_.size());
+    for (const Replaced& before : replaced_) {
+      if (before.route != number) replaced.push_back(Replaced{renumbered[before.route], before.pattern, before.value});
+    }
+    for (Replaced& during : fresh.replaced_) replaced.push_back(std::move(during));
+    fresh.replaced_.swap(replaced);
   } catch (...) {
     fresh.node_.tear_down(room);
     throw;
@@ -300,6 +311,13 @@ void Turnout::forget_route(std::size_t number) noexcept {
   for (std::size_t i = number; i < order_.size(); ++i) numbers_[order_[i]] = static_cast<std::uint32_t>(i);
   static_.forget_route(place);
   static_.compact();
+  // The route's own replacements go with it.
+  replaced_.erase(std::remove_if(replaced_.begin(), replaced_.end(),
+                                 [number](const Replaced& before) { return before.route == number; }),
+                  replaced_.end());
+  for (Replaced& before : replaced_) {
+    if (before.route > number) --before.route;
+  }
 }
 
 }  // namespace turnout

@@ -39,8 +39,6 @@ class StaticIndex {
   // it was.
   void compact() noexcept;
 
-  std::size_t size() const { return entries_.size(); }
-
  private:
   // A path, as a range of `paths_`, with its hash and route.
   struct Entry {

@@ -39,7 +39,8 @@ wait_for_address <- function(server, seconds = 60) {
 
 http <- function(method, url, body = NULL) {
   handle <- curl::new_handle(
-    customrequest = method, followlocation = FALSE, timeout = 10, connecttimeout = 5, noproxy = "*"
+    customrequest = method, followlocation = FALSE, timeout = 10, connecttimeout = 5, noproxy = "*",
+    path_as_is = TRUE
   )
   # Without nobody, curl would wait for the body that HEAD's Content-Length announces.
   if (method == "HEAD") curl::handle_setopt(handle, nobody = TRUE)
@@ -62,10 +63,11 @@ exchange <- function(method, path, status, body, send = NULL, location = NULL, a
 
 book_json <- function(id, title, author) sprintf('{"id":%d,"title":"%s","author":"%s"}', id, title, author)
 
-test_that("the example REST API routes real requests through brindle", {
+test_that("the example REST API answers real requests as route_request() decides", {
   skip_if_not_installed("httpuv")
   skip_if_not_installed("curl")
   skip_if_not_installed("processx")
+  skip_if_not_installed("jsonlite")
   server <- start_example_app()
   on.exit(server$kill(), add = TRUE)
   address <- wait_for_address(server)
@@ -73,7 +75,10 @@ test_that("the example REST API routes real requests through brindle", {
   middlemarch <- book_json(1L, "Middlemarch", "George Eliot")
   silas <- book_json(2L, "Silas Marner", "George Eliot")
   bleak <- book_json(3L, "Bleak House", "Charles Dickens")
-  adam <- book_json(4L, 'Adam \\"Bede\\"', "George Eliot")
+  sagan <- book_json(4L, 'Bonjour \\"tristesse\\"', "Fran\u00e7oise Sagan")
+  error <- function(text) sprintf('{"error":"%s"}\n', text)
+  escape <- error("the path holds a bad percent-escape")
+  dots <- error('the path holds a \\".\\" or \\"..\\" segment')
   # In order: the later exchanges see what the earlier ones changed.
   exchanges <- list(
     exchange("GET", "/books", 200L, sprintf("[%s,%s,%s]\n", middlemarch, silas, bleak)),
@@ -85,30 +90,38 @@ test_that("the example REST API routes real requests through brindle", {
     exchange("GET", "/books/", 301L, "{\"location\":\"/books\"}\n", location = "/books"),
     exchange("HEAD", "/books/", 301L, "", location = "/books", length = "22"),
     exchange("GET", "/books/2/?x=1", 301L, "{\"location\":\"/books/2?x=1\"}\n", location = "/books/2?x=1"),
-    exchange("POST", "/authors/Jane%20Austen/books/", 308L,
-             "{\"location\":\"/authors/Jane%20Austen/books\"}\n", location = "/authors/Jane%20Austen/books"),
-    exchange("GET", "/books/2.txt", 200L, "Silas Marner by George Eliot\n"),
-    exchange("GET", "/books/2.json", 200L, paste0(silas, "\n")),
-    exchange("GET", "/books/2.xml", 404L, "{\"error\":\"no format 'xml'\"}\n"),
-    exchange("GET", "/books/9", 404L, "{\"error\":\"no book '9'\"}\n"),
-    exchange("GET", "/authors/Charles%20Dickens/books", 200L, sprintf("[%s]\n", bleak)),
-    # An escaped slash stays inside its segment.
-    exchange("GET", "/authors/AC%2FDC/books", 200L, "[]\n"),
-    exchange("GET", "/authors/%zz/books", 400L, "{\"error\":\"bad percent-encoding in the path\"}\n"),
-    exchange("POST", "/authors/George%20Eliot/books", 201L, paste0(adam, "\n"),
-             send = 'Adam "Bede"', location = "/books/4"),
-    exchange("POST", "/authors/George%20Eliot/books", 400L,
-             "{\"error\":\"send the book's title, as UTF-8 text, as the request body\"}\n", send = ""),
-    exchange("GET", "/authors/George%20Eliot/books", 200L, sprintf("[%s,%s,%s]\n", middlemarch, silas, adam)),
-    exchange("DELETE", "/books/2", 204L, ""),
-    exchange("GET", "/books/2", 404L, "{\"error\":\"no book '2'\"}\n"),
-    exchange("PUT", "/books/1", 405L, "{\"error\":\"method not allowed\"}\n", allow = "GET, HEAD, DELETE"),
-    exchange("PUT", "/authors/x/books", 405L, "{\"error\":\"method not allowed\"}\n", allow = "GET, HEAD, POST"),
+    exchange("POST", "/books/", 308L, "{\"location\":\"/books\"}\n", location = "/books"),
     exchange("DELETE", "/books/1/", 308L, "{\"location\":\"/books/1\"}\n", location = "/books/1"),
-    exchange("GET", "/books/1/pages", 404L, "{\"error\":\"no route for '/books/1/pages'\"}\n"),
+    exchange("PUT", "/books", 405L, error("method not allowed"), allow = "GET, HEAD, POST, OPTIONS"),
+    exchange("PUT", "/books/1", 405L, error("method not allowed"), allow = "GET, HEAD, DELETE, OPTIONS"),
+    exchange("OPTIONS", "/books", 204L, "", allow = "GET, HEAD, POST, OPTIONS"),
+    exchange("GET", "/books/2.txt", 200L, "Silas Marner by George Eliot\n"),
+    exchange("GET", "/books/2.xml", 404L, error("no format 'xml'")),
+    exchange("GET", "/books/9", 404L, error("no book '9'")),
+    # Values are decoded; an escaped slash stays inside its segment.
+    exchange("GET", "/authors/Charles%20Dickens/books", 200L, sprintf("[%s]\n", bleak)),
+    exchange("GET", "/authors/AC%2FDC/books", 200L, "[]\n"),
+    exchange("POST", "/books", 201L, paste0(sagan, "\n"), location = "/books/4",
+             send = '{"title": "Bonjour \\"tristesse\\"", "author": "Fran\u00e7oise Sagan"}'),
+    exchange("GET", "/authors/Fran%C3%A7oise%20Sagan/books", 200L, sprintf("[%s]\n", sagan)),
+    exchange("POST", "/books", 400L, error('send the book as JSON: {\\"title\\": \\"...\\", \\"author\\": \\"...\\"}'),
+             send = "Adam Bede"),
+    # Paths that cannot be served.
+    exchange("GET", "/authors/%ZZ/books", 400L, escape),
+    exchange("GET", "/books/%4", 400L, escape),
+    exchange("GET", "/books/1%00", 400L, error("the path holds an encoded NUL (%00)")),
+    exchange("GET", "/authors/%C3%28/books", 400L, error("the path does not decode to UTF-8")),
+    exchange("GET", "/books/../books/1", 400L, dots),
+    exchange("GET", "/books/%2e%2e/1", 400L, dots),
+    # Never a redirect to another server.
+    exchange("GET", "//evil.example/", 404L, error("no route for '//evil.example/'")),
+    exchange("GET", "/\\evil.example/", 404L, error("no route for '/\\\\evil.example/'")),
+    exchange("DELETE", "/books/2", 204L, ""),
+    exchange("GET", "/books/2", 404L, error("no book '2'")),
+    exchange("GET", "/books/1/pages", 404L, error("no route for '/books/1/pages'")),
     exchange("GET", "/", 200L, paste0(
       '["GET /","GET /books","GET /books/:id","GET /books/:id.:format","GET /authors/:author/books",',
-      '"POST /authors/:author/books","DELETE /books/:id"]\n'
+      '"POST /books","DELETE /books/:id"]\n'
     ))
   )
   for (x in exchanges) {
@@ -146,4 +159,28 @@ test_that("the example answers a failing handler with a 500 that keeps the error
   log <- server$read_output()
   expect_match(log, "GET /boom: disk full at /srv/secret/shelf.db", fixed = TRUE)
   expect_match(log, "HEAD /boom: disk full", fixed = TRUE)
+})
+
+test_that("the example app checks its routes at start and logs what it finds", {
+  skip_on_os("windows")
+  skip_if_not_installed("httpuv")
+  skip_if_not_installed("processx")
+  # A route added under another parameter name replaces one; another that
+  # a catch-all continues can never match.
+  server <- start_example_app(paste(
+    "router_add_path(routers$GET, '/books/:isbn', 'get_book_by_isbn')",
+    "router_add_path(routers$GET, '/files/*', 'files')",
+    "router_add_path(routers$GET, '/files/*/meta', 'meta')",
+    sep = "; "
+  ))
+  on.exit(server$kill(), add = TRUE)
+  log <- ""
+  deadline <- Sys.time() + 60
+  while (!grepl("Listening on", log) && server$is_alive() && Sys.time() < deadline) {
+    server$poll_io(200)
+    log <- paste0(log, server$read_output())
+  }
+  expect_match(log, "GET: <brindle check> 7 routes: 1 can never match, 1 replaced an earlier pattern", fixed = TRUE)
+  expect_match(log, "replaced /books/:id (get_book)", fixed = TRUE)
+  expect_match(log, "route 5 /files/* (files)\n    can never match", fixed = TRUE)
 })

@@ -55,7 +55,7 @@ test_that("listing and removal under gctorture keep every string they use", {
   patterns <- c("/users/:id", "/files/*", "/files/*/meta", "/caf\u00e9/:cl\u00e9")
   ids <- c("u", "f", "m", "\u00fcber")
   r <- router_with(patterns, ids)
-  # The strings kept for the later routes' ids move down with the routes.
+  # A lookup first, so that the router keeps the strings of its route.
   router_find_handler(r, "/caf\u00e9/x")
   results <- torture(list(
     removed = router_remove_path(r, "/files/:x*/meta"),
@@ -74,6 +74,24 @@ test_that("listing and removal under gctorture keep every string they use", {
     listing = as.data.frame(remaining),
     shown = format(remaining)
   ))
+})
+
+test_that("route_request() and router_url() build whole answers under gctorture", {
+  shelf <- function() {
+    list(GET = router_with(c("/users/:id", "/files/*"), c("u", "f")), POST = router_with("/users", "add"))
+  }
+  calls <- function(routers) list(
+    found = route_request(routers, "GET", "/users/caf%C3%A9"),
+    found_again = route_request(routers, "HEAD", "/users/x%20y"),
+    redirect = route_request(routers, "GET", "/users/7/"),
+    allow = route_request(routers, "PUT", "/users"),
+    options = route_request(routers, "OPTIONS", "/users"),
+    bad = route_request(routers, "GET", "/users/%ZZ"),
+    url = router_url(routers$GET, "f", list(`*1` = "a b/c"))
+  )
+  expected <- calls(shelf())
+  routers <- shelf()
+  expect_identical(torture(calls(routers)), expected)
 })
 
 test_that("errors raised under gctorture carry their messages and change nothing", {

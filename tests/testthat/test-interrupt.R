@@ -50,14 +50,15 @@ expect_stopped <- function(run, count) {
 test_that("Ctrl-C stops a long lookup and leaves the router as it was", {
   skip_on_os("windows")
   skip_if_not_installed("processx")
-  # A lookup of over ten seconds.
   run <- run_and_interrupt(
     c("r <- create_router()",
-      "router_add_path(r, paste0('/', paste0(':p', 1:1200, collapse = '-'), '.end'), 'slow')",
-      "path <- paste0('/', strrep('a-', 120000))"),
+      # A path that matches only at its end, after a search that the values
+      # of the match make long.
+      "for (c in c(letters, LETTERS, 0:9)) router_add_path(r, paste0('/:a+/z:b\\\\', c, 'x'), 'slow')",
+      "path <- paste0('/q', strrep(paste0('/z', strrep('a', 15)), 200000), '/z0x')"),
     "router_find_handler(r, path)"
   )
-  expect_stopped(run, 1)
+  expect_stopped(run, 62)
 })
 
 test_that("Ctrl-C stops a long insertion, its parse or its names, and leaves the router as it was", {
@@ -75,6 +76,20 @@ test_that("Ctrl-C stops a long insertion, its parse or its names, and leaves the
     )
     expect_stopped(run, 1)
   }
+})
+
+test_that("Ctrl-C stops router_check() and leaves the router as it was", {
+  skip_on_os("windows")
+  skip_if_not_installed("processx")
+  # States that remember which of the last 22 bytes were an "a": millions of
+  # them, seconds of checking.
+  run <- run_and_interrupt(
+    c("r <- create_router()",
+      "router_add_path(r, paste0('/*a', paste0(':p', 1:22, collapse = '')), 'many')",
+      "router_add_path(r, '/**', 'never')"),
+    "router_check(r)"
+  )
+  expect_stopped(run, 2)
 })
 
 test_that("Ctrl-C stops format_router() of a large table", {

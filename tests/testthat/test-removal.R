@@ -72,3 +72,18 @@ test_that("bad arguments are errors that change nothing", {
                        "expected non-null pointer in externalptr, instead ExternalPtr.set_class([\"BrindleRouter\"])")
   expect_identical(count_paths(r), 1L)
 })
+
+test_that("router_check() and router_explain() number the routes as the listing does after removals", {
+  r <- router_with(c("/a/:x", "/b/*", "/c", "/b/*/m"), c("a", "b", "c", "m"))
+  router_remove_path(r, "/a/:x")
+  # A new route takes the place in the table that the removal freed.
+  router_add_path(r, "/d/:y", "d")
+  listed <- as.data.frame(r)
+  checked <- router_check(r)
+  expect_identical(checked$route, listed$route)
+  expect_identical(checked$pattern, c("/b/*", "/c", "/b/*/m", "/d/:y"))
+  expect_identical(checked$reachable, c(FALSE, TRUE, TRUE, TRUE))
+  explained <- router_explain(r, "/d/7")
+  expect_identical(explained$route[explained$result == "matched"], 3L)
+  expect_identical(router_find_handler(r, "/d/7")$id, "d")
+})
