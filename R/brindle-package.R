@@ -4,7 +4,8 @@
 #' it, in a compressed prefix tree, and finds the handler of a concrete path
 #' together with the values that the pattern's parameters capture.
 #' [create_router()] makes a router, [router_add_path()] adds a pattern,
-#' [router_find_handler()] matches a path, [count_paths()] counts the routes,
+#' [router_find_handler()] matches a path, [router_remove_path()] takes a
+#' route out again, [count_paths()] counts the routes,
 #' printing a router shows its routes (and, on request, its tree) and
 #' [as.data.frame()] lists them. [path_params()] takes one pattern apart,
 #' for instance to build a path from parameter values.

@@ -197,8 +197,8 @@ NULL
 
 #' Count the routes of a router
 #'
-#' Routes are only ever added or replaced, never removed, so the count never
-#' goes down.
+#' Adding a pattern of a shape the router has replaces that route and leaves
+#' the count as it is; [router_remove_path()] takes a route out.
 #'
 #' @param router A router made by [create_router()].
 #' @return The number of routes, an integer.

@@ -151,6 +151,9 @@ Rscript "$root/bench/r/lookup.R" "${r_args[@]}" --out="$results/lookup.rds"
 Rscript "$root/bench/r/http.R" --data="$data" --lib="$build/rlib" --quick="$quick" --out="$results/http.rds"
 Rscript "$root/bench/r/adversarial.R" "${r_args[@]}" --out="$results/adversarial.rds"
 Rscript "$root/bench/r/check.R" "${r_args[@]}" --out="$results/check.rds"
+Rscript "$root/bench/r/removal.R" --data="$data" --lib="$build/rlib" --quick="$quick" --out="$results/removal.rds"
+Rscript "$root/bench/r/listing.R" --generated="$build/data" --lib="$build/rlib" --quick="$quick" \
+  --out="$results/listing.rds"
 # A heap large enough that no collection runs while allocations are counted.
 R_NSIZE=30000000 R_VSIZE=3000M Rscript "$root/bench/r/allocations.R" "${r_args[@]}" --out="$results/allocations.rds"
 

@@ -36,6 +36,8 @@ adversarial_results <- readRDS(file.path(results, "adversarial.rds"))
 adversarial <- adversarial_results$tables
 random_search <- adversarial_results$search
 allocations <- readRDS(file.path(results, "allocations.rds"))
+removal <- readRDS(file.path(results, "removal.rds"))
+listing <- readRDS(file.path(results, "listing.rds"))
 
 # One row per benchmark: its fastest repetition, which other work on the
 # machine disturbed least.
@@ -190,6 +192,16 @@ cat(sprintf("\n100k / 10k insertion time: %s (10x the routes; linear growth is 1
 target("insertion linear (100k / 10k at most 12x)", growth <= 12)
 target("insertion under 1 µs per route at 100k", per_route_ns[["gen100k"]] < 1000)
 target("at most 900 bytes per route", all(per_route_bytes <= 900))
+
+cat("\n## R level: removing and listing routes\n\n")
+header("routes", "one removal, µs", "adding them all from R, ms", "removal / adding all")
+row(num(removal$routes), num(removal$remove_us), num(removal$add_ms), ratio(removal$remove_us / 1e3 / removal$add_ms))
+cat("\n")
+header("routes", "as.data.frame(), ms", "adding them all from R, ms", "listing / adding")
+row(num(listing$routes), num(listing$list_ms), num(listing$add_ms), ratio(listing$list_ms / listing$add_ms))
+target("removal: one route of 10k under 1 ms and at most 2% of adding the 10k from R",
+       removal$remove_us < 1000 && removal$remove_us / 1e3 <= 0.02 * removal$add_ms)
+target("listing 100k routes at most half the time of adding them from R", listing$list_ms <= 0.5 * listing$add_ms)
 
 cat("\n## Adversarial tables: µs per lookup (no route matches)\n\n")
 header("table", "fill", "engine 1 KiB", "engine 8 KiB", "engine 64 KiB", "64 KiB / 8 KiB",

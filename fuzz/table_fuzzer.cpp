@@ -155,8 +155,9 @@ void check_lookup(const turnout::Turnout& table, std::string_view path) {
 void check_tree(const turnout::Turnout& table) {
   const std::string shape = table_invariant_failure(table);
   if (!shape.empty()) fuzz::fail(shape.c_str(), __FILE__, __LINE__);
-  // Node ids index the lookup's memory: each must be distinct and below the count.
-  std::vector<bool> seen(table.node_count(), false);
+  // Node ids index the lookup's memory: each must be distinct and below the
+  // table's limit.
+  std::vector<bool> seen(table.node_id_limit(), false);
   std::vector<const turnout::Node*> stack{&table.node()};
   std::size_t nodes = 0;
   while (!stack.empty()) {

@@ -10,7 +10,8 @@ A router stores path patterns, each with the id of the handler that serves
 it, in a compressed prefix tree, and finds the handler of a concrete path
 together with the values that the pattern's parameters capture.
 \code{\link[=create_router]{create_router()}} makes a router, \code{\link[=router_add_path]{router_add_path()}} adds a pattern,
-\code{\link[=router_find_handler]{router_find_handler()}} matches a path, \code{\link[=count_paths]{count_paths()}} counts the routes,
+\code{\link[=router_find_handler]{router_find_handler()}} matches a path, \code{\link[=router_remove_path]{router_remove_path()}} takes a
+route out again, \code{\link[=count_paths]{count_paths()}} counts the routes,
 printing a router shows its routes (and, on request, its tree) and
 \code{\link[=as.data.frame]{as.data.frame()}} lists them. \code{\link[=path_params]{path_params()}} takes one pattern apart,
 for instance to build a path from parameter values.

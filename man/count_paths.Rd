@@ -13,8 +13,8 @@ count_paths(router)
 The number of routes, an integer.
 }
 \description{
-Routes are only ever added or replaced, never removed, so the count never
-goes down.
+Adding a pattern of a shape the router has replaces that route and leaves
+the count as it is; \code{\link[=router_remove_path]{router_remove_path()}} takes a route out.
 }
 \examples{
 r <- create_router()

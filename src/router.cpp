@@ -11,6 +11,7 @@
 #include "rhost/guard.h"
 #include "rhost/handle.h"
 #include "rhost/interrupt.h"
+#include "rhost/kept.h"
 
 namespace brindle {
 namespace {
@@ -41,7 +42,7 @@ SEXP alloc_match(SEXP list_names, IdAt&& id_at, std::size_t count, NameAt&& name
 const turnout::InterruptCheck kRInterrupt{[](void*) { rhost::check_user_interrupt(); }, nullptr};
 
 void BrindleRouter::reserve_strings(std::string_view pattern) {
-  values_.reserve(table_.id() + 1);
+  values_.reserve(table_.place_count() + 1);
   // Every parameter starts with one of these bytes.
   const std::size_t markers = static_cast<std::size_t>(
       std::count_if(pattern.begin(), pattern.end(), [](char c) { return c == ':' || c == '*' || c == '+'; }));
@@ -77,7 +78,7 @@ BrindleRouter create_router() { return BrindleRouter(); }
 
 std::string format_router(BrindleRouter& router) {
   const BrindleRouter::Use use(router, false);
-  return router.table().debug_text(rhost::kMaxStringBytes);
+  return router.table().debug_text(rhost::kMaxStringBytes, kRInterrupt);
 }
 
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id) {
@@ -85,13 +86,13 @@ void router_add_path(BrindleRouter& router, std::string_view path, std::string_v
   router.reserve_strings(path);
   const std::size_t number = router.table().insert(path, std::string(id), kRInterrupt);
   // A route that was there has a new value: its string is another one.
-  router.table().set_value_slot(number, nullptr);
+  router.table().set_value_slot(router.table().place_of(number), nullptr);
 }
 
 SEXP value_string(BrindleRouter& router, const turnout::RouteMatch& match) {
   if (match.value_slot != nullptr) return BrindleRouter::noted(match.value_slot);
-  SEXP kept = router.values().keep(match.id, match.value());
-  if (kept != nullptr) router.table().set_value_slot(match.id, BrindleRouter::as_slot(kept));
+  SEXP kept = router.values().keep(match.route_place, match.value());
+  if (kept != nullptr) router.table().set_value_slot(match.route_place, BrindleRouter::as_slot(kept));
   return kept;
 }
 
@@ -179,6 +180,19 @@ SEXP found_route_to_r(const FoundRoute& found) {
   return alloc_match(
       found.list_names, [&] { return found.id; }, found.count, [&](std::size_t i) { return found.names[i]; },
       [&](std::size_t i) { return found.value(i); });
+}
+
+SEXP router_remove_path(BrindleRouter& router, std::string_view path) {
+  const BrindleRouter::Use use(router, true);
+  turnout::Turnout& table = router.table();
+  const std::optional<std::size_t> number = table.route_of(path, kRInterrupt);
+  if (!number) return R_NilValue;
+  // The answer is made before the route goes: once it has gone, nothing fails.
+  const rhost::Held id(rhost::make_string(table.value(*number)));
+  // The route's place, and the slot of its kept string, go to the next new
+  // route, whose lookups keep a string of their own.
+  table.remove(path, kRInterrupt);
+  return id.get();
 }
 
 int count_paths(BrindleRouter& router) {

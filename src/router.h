@@ -24,9 +24,10 @@ class BrindleRouter {
   turnout::Turnout& table() { return table_; }
   const turnout::Turnout& table() const { return table_; }
 
-  // R strings of route values, by route number, and of parameter names, by
-  // position in the table's name pool. Each is noted in the table's host
-  // slot of its text (as_slot), and the slot is emptied when the text changes.
+  // R strings of route values, by the place where the table keeps the route,
+  // and of parameter names, by position in the table's name pool. Each is
+  // noted in the table's host slot of its text (as_slot), and the slot is
+  // emptied when the text changes.
   rhost::KeptStrings& values() { return values_; }
   rhost::KeptStrings& names() { return names_; }
   // Makes room for the strings of one more route before it is inserted.
@@ -61,6 +62,11 @@ class BrindleRouter {
   rhost::KeptStrings values_;
   rhost::KeptStrings names_;
 };
+
+// Lets R act on Ctrl-C, or on a time limit, from inside a long call on the
+// table: R leaves by a long jump, which arrives as a C++ exception, so the
+// call's work is taken back on the way out.
+extern const turnout::InterruptCheck kRInterrupt;
 
 // The router that a router handle owns.
 // SAFETY: may throw cpp11::unwind_exception.
@@ -120,6 +126,9 @@ std::string format_router(BrindleRouter& router);
 void router_add_path(BrindleRouter& router, std::string_view path, std::string_view id);
 FoundRoute router_find_handler(BrindleRouter& router, std::string_view path);
 int count_paths(BrindleRouter& router);
+// Beside the function table (side_table.h): takes out the route that adding
+// `path` would replace, and gives its id, or NULL when there is none.
+SEXP router_remove_path(BrindleRouter& router, std::string_view path);
 
 template <>
 struct ArgTraits<BrindleRouter&> {

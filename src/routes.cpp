@@ -56,7 +56,7 @@ class Columns {
     if (batch_.size() == count_) batch_.emplace_back();
     Pending& pending = batch_[count_++];
     pending.route = route;
-    pending.pattern = turnout::pattern_text(tokens);
+    pending.pattern = turnout::pattern_text(tokens, kRInterrupt);
     rhost::check_r_string_size(pending.pattern);
     pending.first_name = names_.size();
     for (const turnout::PatternToken& token : tokens) {
@@ -65,7 +65,8 @@ class Columns {
       }
     }
     pending.name_count = names_.size() - pending.first_name;
-    work_ += 1 + tokens.size();
+    // Texts cost little per byte, but they can be long.
+    work_ += 1 + tokens.size() + (pending.pattern.size() + table.value(route).size()) / 64;
     if (count_ == kBatchRoutes || work_ >= kWorkBetweenChecks) flush(table, progress);
   }
 

@@ -3,6 +3,7 @@
 
 #include "check.h"
 #include "http.h"
+#include "router.h"
 #include "routes.h"
 
 namespace brindle {
@@ -11,6 +12,7 @@ namespace {
 constexpr char kListRoutes[] = "list_routes";
 constexpr char kRouterCheck[] = "router_check";
 constexpr char kRouterExplain[] = "router_explain";
+constexpr char kRouterRemovePath[] = "router_remove_path";
 
 }  // namespace
 
@@ -21,6 +23,7 @@ std::vector<SideRoutine> side_routines() {
       router_url_routine(),
       side_routine<kRouterCheck, router_check>(),
       side_routine<kRouterExplain, router_explain>(),
+      side_routine<kRouterRemovePath, router_remove_path>(),
   };
 }
 

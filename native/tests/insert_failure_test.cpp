@@ -12,6 +12,7 @@
 
 #include "tree_invariants.h"
 #include "turnout/lib.h"
+#include "turnout/pattern_text.h"
 
 namespace {
 
@@ -73,6 +74,15 @@ turnout::Turnout make_table(const std::vector<std::string>& patterns) {
   return table;
 }
 
+// The table's record of replacements, as text.
+std::string replacements(const turnout::Turnout& table) {
+  std::string text;
+  for (const turnout::Replaced& before : table.replaced()) {
+    text += std::to_string(before.route) + " " + before.pattern + " " + before.value + "\n";
+  }
+  return text;
+}
+
 struct Case {
   const char* what;
   std::vector<std::string> table;
@@ -92,10 +102,16 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       // Keys past eight bytes keep their bytes apart from the node.
       {"splitting a long key into long parts", {"/a-long-literal-key/:x"}, "/a-long-literal-other/:y"},
       {"replacing an existing route", {"/users/:id", "/files/*"}, "/users/:other"},
+      // The same route by a pattern that splits its text where the route's
+      // own did not: the split is made before the replacement is noted.
+      {"replacing a route through a split", {"/ab/:x", "/c"}, "/a\\b/:y"},
       // Eight routes fill the route list's first block: the new one needs more.
       {"the empty pattern, new", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}, ""},
       {"the root taking its first text", {":lead/x"}, "/a/:b/c"},
       {"a long chain of new nodes", {"/a"}, "/b/:c/d/:e*/f/:g+/h/:i?.j"},
+      // New names beside known ones, a new one twice: each joins the name
+      // index, and a failure takes every one of them out again.
+      {"new names among known ones", {"/u/:id/:x"}, "/v/:id/:new/:x/:other/:new/*"},
       // Past eight literal children a node finds them through an index.
       {"a ninth literal child", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h"}, "/i/:x"},
       {"a tenth literal child", {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h", "/i"}, "/j/:x"},
@@ -127,6 +143,9 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       turnout::Turnout table = make_table(c.table);
       const std::string before = table.debug_text();
       const std::size_t nodes = table.node_count();
+      const turnout::Turnout::NamePlaces places = table.name_places();
+      const std::size_t names = table.name_span_count();
+      const std::string replaced = replacements(table);
       const Attempt attempt = insert_failing_from(table, c.pattern, k);
       if (!attempt.failed) {
         // Only the index of literal routes gives up on an allocation, and it
@@ -144,6 +163,9 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       }
       EXPECT_EQ(table.debug_text(), before);
       EXPECT_EQ(table.node_count(), nodes);
+      EXPECT_EQ(table.name_places(), places);
+      EXPECT_EQ(table.name_span_count(), names);
+      EXPECT_EQ(replacements(table), replaced);
       EXPECT_EQ(table_invariant_failure(table), "");
       // Nothing of the failed attempt shows in a later one.
       table.insert(c.pattern, "new");
@@ -180,17 +202,142 @@ TEST(InsertFailure, LeavesNoNameBehind) {
 
 namespace {
 
+struct RemovalCase {
+  const char* what;
+  std::vector<std::string> table;
+  std::string pattern;
+};
+
+// A removal that fails, wherever it fails, leaves the table as it was, and
+// the same removal then gives what it gives untroubled.
+TEST(RemoveFailure, LeavesTheTableAsItWasAtEveryAllocation) {
+  const std::vector<RemovalCase> cases = {
+      {"a leaf, and the node above joined again", {"/users/:id", "/users/:id/posts", "/usage"}, "/usage"},
+      {"a route with children, joined to its one child", {"/a", "/a/b", "/c"}, "/a"},
+      {"the root's route, the root joined", {"/a", "/a/b"}, "/a"},
+      {"a parameter and the nodes above it", {"/x/:a/:b", "/y"}, "/x/:a/:b"},
+      {"a route whose escapes split a node", {"/a\\:b\\c", "/a:x"}, "/a\\:b\\c"},
+      {"beside a route whose escape keeps a node split", {"/ab\\c", "/abd"}, "/abd"},
+      {"a route whose name others share", {"/a/:shared", "/b/:shared", "/c/:own"}, "/c/:own"},
+      {"the last route", {"/only/:one"}, "/only/:one"},
+      // Routes below the root as its key was: the tree is built anew.
+      {"the root's text, with a parameter first", {":id", "/x", "/y"}, "/x"},
+      {"the root's text, with the empty pattern", {"/a", "/b", "", "/c"}, "/b"},
+      {"a parameter first, below the root's key as it was", {":id", "/x", "/y"}, "/x:id"},
+  };
+  for (const RemovalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t total = 0;
+    std::string after;
+    {
+      turnout::Turnout table = make_table(c.table);
+      faults = AllocationFaults{true, 0, kNever};
+      ASSERT_TRUE(table.remove(c.pattern).has_value());
+      total = faults.count;
+      faults = AllocationFaults{};
+      after = table.debug_text();
+    }
+    for (std::size_t k = 1; k <= total; ++k) {
+      SCOPED_TRACE("failing from allocation " + std::to_string(k));
+      turnout::Turnout table = make_table(c.table);
+      const std::string before = table.debug_text();
+      const std::size_t nodes = table.node_count();
+      const turnout::Turnout::NamePlaces places = table.name_places();
+      const std::string replaced = replacements(table);
+      faults = AllocationFaults{true, 0, k};
+      bool failed = false;
+      try {
+        table.remove(c.pattern);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      faults = AllocationFaults{};
+      if (!failed) {
+        // Only the index of literal routes gives up on an allocation (when
+        // it sheds paths that answer nothing); the removal stands.
+        EXPECT_EQ(table.debug_text(), after);
+        continue;
+      }
+      EXPECT_EQ(table.debug_text(), before);
+      EXPECT_EQ(table.node_count(), nodes);
+      EXPECT_EQ(table.name_places(), places);
+      EXPECT_EQ(replacements(table), replaced);
+      EXPECT_EQ(table_invariant_failure(table), "");
+      for (const std::string& pattern : c.table) {
+        const auto found = table.find(pattern);
+        const auto expected = make_table(c.table).find(pattern);
+        ASSERT_EQ(found.has_value(), expected.has_value()) << pattern;
+        if (found) {
+          EXPECT_EQ(found->id, expected->id) << pattern;
+        }
+      }
+      ASSERT_TRUE(table.remove(c.pattern).has_value());
+      EXPECT_EQ(table.debug_text(), after);
+    }
+  }
+}
+
+// The host's interrupt stops a removal while it reads the table, or builds
+// the tree anew, and leaves the table as it was.
+TEST(RemoveInterrupt, LeavesTheTableAsItWasWhereverItStops) {
+  struct Stop {};
+  const auto stop_at = [](void* context) {
+    auto* state = static_cast<std::pair<int, int>*>(context);
+    if (++state->first == state->second) throw Stop{};
+  };
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "/:x";  // 200,000 tokens
+  const std::vector<RemovalCase> cases = {
+      {"in place", {"/users/:id", deep, "/files/*"}, deep},
+      {"built anew", {"/users/:id", "", deep, "/files/*"}, "/files/*"},
+  };
+  for (const RemovalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int checks = 0;
+    {
+      turnout::Turnout table = make_table(c.table);
+      std::pair<int, int> state{0, -1};
+      ASSERT_TRUE(table.remove(c.pattern, turnout::InterruptCheck{stop_at, &state}).has_value());
+      checks = state.first;
+    }
+    ASSERT_GT(checks, 1);
+    // The drawing of a tree this deep is too large to compare: the routes,
+    // the nodes and the lookups are compared instead.
+    const auto state = [](const turnout::Turnout& table) {
+      std::string text = std::to_string(table.node_count());
+      for (std::size_t i = 0; i < table.id(); ++i)
+        text += " " + table.value(i) + ":" + turnout::pattern_text(table.tokens(i));
+      for (const char* path : {"/users/1", "/files/a/b", "5", "/users/1/:x"}) {
+        const auto match = table.find(path);
+        text += match ? " " + std::to_string(match->id) : " none";
+      }
+      return text;
+    };
+    for (int k : {1, checks / 2, checks}) {
+      SCOPED_TRACE("stopping at check " + std::to_string(k));
+      turnout::Turnout table = make_table(c.table);
+      const std::string before = state(table);
+      std::pair<int, int> stop{0, k};
+      EXPECT_THROW(table.remove(c.pattern, turnout::InterruptCheck{stop_at, &stop}), Stop);
+      EXPECT_EQ(state(table), before);
+      EXPECT_EQ(table_invariant_failure(table), "");
+    }
+  }
+}
+
 // The host's interrupt can stop a long insertion while the pattern is parsed
 // or while its tokens are walked into the tree; either way the table is left
 // as it was.
 TEST(InsertInterrupt, LeavesTheTableAsItWasWhereverItStops) {
   struct Stop {};
   std::string pattern;
-  for (int i = 0; i < 600000; ++i) pattern += "/:x";  // 1.2 million tokens
+  // 1.2 million tokens, with as many names new to the table.
+  for (int i = 0; i < 600000; ++i) pattern += "/:x" + std::to_string(i);
   for (int stop_at : {1, 2}) {
     SCOPED_TRACE("stopping at check " + std::to_string(stop_at));
     turnout::Turnout table = make_table({"/users/:id", "/files/*"});
     const std::string before = table.debug_text();
+    const turnout::Turnout::NamePlaces places = table.name_places();
     int checks = 0;
     auto count = [](void* context) {
       auto* state = static_cast<std::pair<int*, int>*>(context);
@@ -200,6 +347,7 @@ TEST(InsertInterrupt, LeavesTheTableAsItWasWhereverItStops) {
     EXPECT_THROW(table.insert(pattern, "long", turnout::InterruptCheck{count, &state}), Stop);
     EXPECT_EQ(checks, stop_at);
     EXPECT_EQ(table.debug_text(), before);
+    EXPECT_EQ(table.name_places(), places);
     EXPECT_EQ(table_invariant_failure(table), "");
   }
 }

@@ -17,10 +17,9 @@
 // first-byte word (few children) or index (many) in step with the keys and
 // finding each child, each key's word, first byte and shift in step with the
 // key, one parameter child per kind in the node's set of kinds, no empty key below the
-// root, at most one parameter child per kind in ascending order, and every
-// route number held by exactly one node. Walks with an explicit stack so it also runs on deep trees.
-// Returns what is wrong, or the empty string when nothing is; plain C++, so
-// that the fuzzers use it too.
+// root, at most one parameter child per kind in ascending order, every route
+// held by exactly one node, and route numbers and places in step. Walks with an explicit stack so it also runs on deep
+// trees. Returns what is wrong, or the empty string when nothing is; plain C++, so that the fuzzers use it too.
 inline std::string table_invariant_failure(const turnout::Turnout& table) {
   using turnout::Node;
   std::set<std::size_t> seen;
@@ -92,11 +91,17 @@ inline std::string table_invariant_failure(const turnout::Turnout& table) {
       stack.push_back({&child, false});
     }
     if (node->has_route()) {
-      if (node->route() >= table.id()) return "route number out of range";
-      if (!seen.insert(node->route()).second) return "route number held twice";
+      if (node->route() >= table.place_count() || table.number_at(node->route()) >= table.id()) {
+        return "a node names a place that holds no route";
+      }
+      if (!seen.insert(node->route()).second) return "route held twice";
     }
   }
   if (seen.size() != table.id()) return "a route is held by no node";
+  // Each route's place gives back its number.
+  std::set<std::size_t> numbers;
+  for (std::size_t place : seen) numbers.insert(table.number_at(place));
+  if (numbers.size() != table.id()) return "two places give one number";
   return "";
 }
 

@@ -36,16 +36,6 @@ void KeptStrings::reserve(std::size_t size) {
   size_ = wanted;
 }
 
-void KeptStrings::erase(std::size_t slot, std::size_t count) noexcept {
-  if (count > size_) count = size_;
-  if (slot >= count) return;
-  // Within one vector: no string is made, so nothing allocates or jumps.
-  for (std::size_t i = slot; i + 1 < count; ++i) {
-    SET_STRING_ELT(strings_, static_cast<R_xlen_t>(i), STRING_ELT(strings_, static_cast<R_xlen_t>(i + 1)));
-  }
-  SET_STRING_ELT(strings_, static_cast<R_xlen_t>(count - 1), R_NaString);
-}
-
 Held::Held(SEXP value) : value_(value) {
   cpp11::unwind_protect([&] { R_PreserveObject(value_); });
 }

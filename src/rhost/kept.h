@@ -33,10 +33,6 @@ class KeptStrings {
   // Room for `size` slots.
   // SAFETY: may throw cpp11::unwind_exception.
   void reserve(std::size_t size);
-  // Moves the strings of the slots after `slot`, up to `count`, one slot
-  // down, as the texts they belong to moved when the text of `slot` went.
-  // Never allocates.
-  void erase(std::size_t slot, std::size_t count) noexcept;
 
  private:
   // A character vector that keeps the strings; null until first needed.

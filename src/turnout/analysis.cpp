@@ -103,7 +103,7 @@ class Analyser {
       meter_.go_on();
       const auto [state, at] = queue.front();
       queue.pop_front();
-      const std::size_t route = states_.route_at_end(state, meter_);
+      const std::size_t route = number_of(states_.route_at_end(state, meter_));
       if (route != kNoRoute && out.routes[route].kind != RouteReach::kReachable) {
         out.routes[route].kind = RouteReach::kReachable;
         out.routes[route].example = trail.path(at);
@@ -149,7 +149,7 @@ class Analyser {
       const std::uint32_t mine = static_cast<std::uint32_t>(pair >> 32);
       const std::uint32_t its = static_cast<std::uint32_t>(pair);
       if (own.route_at_end(its, meter_) != kNoRoute) {
-        const std::size_t route = states_.route_at_end(mine, meter_);
+        const std::size_t route = number_of(states_.route_at_end(mine, meter_));
         const std::size_t slot = route == kNoRoute ? table_.id() : route;
         if (!taken[slot]) {
           taken[slot] = true;
@@ -169,6 +169,9 @@ class Analyser {
       }
     }
   }
+
+  // The number of the route kept at `place` (a state's route), or kNoRoute.
+  std::size_t number_of(std::size_t place) const { return place == kNoRoute ? kNoRoute : table_.number_at(place); }
 
   // Whether the walk holds more than its limit: the states made, the paths
   // met, the queue, and for pairs, the second table's states and the pairs.
@@ -196,7 +199,8 @@ std::size_t analysed_route(const Turnout& table, std::string_view path) {
   DfaCache states(table.program(), false);
   std::uint32_t state = states.start(meter);
   for (char c : path) state = states.next(state, static_cast<unsigned char>(c), meter);
-  return states.route_at_end(state, meter);
+  const std::size_t place = states.route_at_end(state, meter);
+  return place == kNoRoute ? kNoRoute : table.number_at(place);
 }
 
 }  // namespace turnout

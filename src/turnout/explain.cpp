@@ -76,25 +76,28 @@ class Listener : public SearchTrace {
 
   void set_program(const Program& program) { program_ = &program; }
 
-  Explanation finish(std::optional<std::size_t> found) {
+  // `found_place` is where the route found is kept (a node's route).
+  Explanation finish(std::optional<std::size_t> found_place) {
+    const std::size_t found = found_place ? table_.number_at(*found_place) : kNoRoute;
     Explanation out;
     out.complete = complete_;
     for (Considered& row : considered_) {
-      if (row.route != kNoRoute && (!found || row.route != *found)) out.routes.push_back(std::move(row));
+      if (row.route != kNoRoute && row.route != found) out.routes.push_back(std::move(row));
     }
-    if (found) {
+    if (found != kNoRoute) {
       out.matched = true;
-      out.routes.push_back(Considered{*found, Considered::kMatched, path_.size(), Considered::kNoText, {}});
+      out.routes.push_back(Considered{found, Considered::kMatched, path_.size(), Considered::kNoText, {}});
     }
     return out;
   }
 
  private:
-  // The name of route `route`'s parameter at `slot`, as its pattern writes
-  // it: ":id", or "*1" for an unnamed one.
-  std::string name_of(std::size_t route, std::size_t slot) const {
+  // The name of the parameter at `slot` of the route kept at `place` (a
+  // node's route), as its pattern writes it: ":id", or "*1" for an unnamed
+  // one.
+  std::string name_of(std::size_t place, std::size_t slot) const {
     std::size_t k = 0;
-    for (const PatternToken& token : table_.tokens(route)) {
+    for (const PatternToken& token : table_.tokens(table_.number_at(place))) {
       if (const auto* parameter = std::get_if<Parameter>(&token)) {
         if (k++ != slot) continue;
         const std::string_view name = param_name_text(parameter->name);
@@ -124,8 +127,10 @@ class Listener : public SearchTrace {
     }
   }
 
-  void note(std::size_t route, Considered::Why why, std::size_t pos, Considered::Text kind = Considered::kNoText,
+  // Notes why the route kept at `place` (a node's route) was passed over.
+  void note(std::size_t place, Considered::Why why, std::size_t pos, Considered::Text kind = Considered::kNoText,
             std::string text = std::string()) {
+    const std::size_t route = table_.number_at(place);
     std::uint32_t& row = rows_[route];
     if (row == kNoRow) {
       if (considered_.size() >= Explanation::kMaxRoutes) {

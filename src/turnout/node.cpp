@@ -92,17 +92,40 @@ class Undo {
   std::size_t added_index_ = 0;
 };
 
+// Ids for the nodes one insertion makes: freed ones first, then new ones.
+// They are the tree's only when the insertion commits.
+class IdTaker {
+ public:
+  explicit IdTaker(NodeIds& ids) : ids_(ids) {}
+
+  std::uint32_t take() {
+    if (reused_ < ids_.free.size()) return ids_.free[ids_.free.size() - ++reused_];
+    return static_cast<std::uint32_t>(ids_.next + fresh_++);
+  }
+
+  void commit() noexcept {
+    ids_.free.resize(ids_.free.size() - reused_);
+    ids_.next += fresh_;
+    ids_.live += reused_ + fresh_;
+  }
+
+ private:
+  NodeIds& ids_;
+  std::size_t reused_ = 0;
+  std::size_t fresh_ = 0;
+};
+
 // Splits a literal node at byte `at` (0 < at < key length): the node keeps the
 // head of its key and gets the tail, with everything the node had, as its only
 // child. All it needs is allocated before the node changes.
-void split(Node& node, std::size_t at, std::size_t& created, Undo& undo) {
+void split(Node& node, std::size_t at, IdTaker& ids, Undo& undo) {
   const std::string_view key = node.key();
   Node tail = Node::make_literal(key.substr(at));
   NodeKey head(key.substr(0, at));
   NodeArray children;
   children.reserve(1);
   undo.reserve();
-  tail.id = static_cast<std::uint32_t>(created++);
+  tail.id = ids.take();
   tail.take_below(node);
   children.push_back(std::move(tail));
   node.literals = std::move(children);
@@ -112,7 +135,7 @@ void split(Node& node, std::size_t at, std::size_t& created, Undo& undo) {
 }
 
 // Places text below `node` and returns the node at which it ends.
-Node& append_text(Node& node, std::string_view text, std::size_t& created, Undo& undo) {
+Node& append_text(Node& node, std::string_view text, IdTaker& ids, Undo& undo) {
   Node* current = &node;
   for (;;) {
     unsigned char first = static_cast<unsigned char>(text[0]);
@@ -125,18 +148,17 @@ Node& append_text(Node& node, std::string_view text, std::size_t& created, Undo&
       std::size_t index = static_cast<std::size_t>(at - literals.begin());
       undo.reserve();
       Node child = Node::make_literal(text);
-      child.id = static_cast<std::uint32_t>(created);
+      child.id = ids.take();
       // The last step that can fail, and it changes nothing when it does;
       // past eight children the new block holds the first-byte index too.
       Node& added = *literals.insert(at, std::move(child));
       current->index_children();
-      ++created;
       undo.added(*current, false, index);
       return added;
     }
     Node& child = current->literals[static_cast<std::size_t>(hit - current->literals.data())];
     std::size_t shared = common_prefix(child.key(), text);
-    if (shared < child.key_size()) split(child, shared, created, undo);
+    if (shared < child.key_size()) split(child, shared, ids, undo);
     if (shared == text.size()) return child;
     current = &child;
     text.remove_prefix(shared);
@@ -145,7 +167,7 @@ Node& append_text(Node& node, std::string_view text, std::size_t& created, Undo&
 
 // The root takes the first text of a pattern as its own key while it has
 // none; returns the node at which the text ends.
-Node& insert_text(Node& root, std::string_view text, std::size_t& created, Undo& undo) {
+Node& insert_text(Node& root, std::string_view text, IdTaker& ids, Undo& undo) {
   if (root.key_size() == 0) {
     NodeKey key(text);
     undo.reserve();
@@ -154,23 +176,22 @@ Node& insert_text(Node& root, std::string_view text, std::size_t& created, Undo&
     return root;
   }
   std::size_t shared = common_prefix(root.key(), text);
-  if (shared == 0) return append_text(root, text, created, undo);
-  if (shared < root.key_size()) split(root, shared, created, undo);
+  if (shared == 0) return append_text(root, text, ids, undo);
+  if (shared < root.key_size()) split(root, shared, ids, undo);
   if (shared == text.size()) return root;
-  return append_text(root, text.substr(shared), created, undo);
+  return append_text(root, text.substr(shared), ids, undo);
 }
 
 // The parameter child of that kind, added when missing.
-Node& insert_parameter(Node& node, ParamKind kind, std::size_t& created, Undo& undo) {
+Node& insert_parameter(Node& node, ParamKind kind, IdTaker& ids, Undo& undo) {
   const unsigned bit = 1u << static_cast<unsigned>(kind);
   // One child per kind, by ascending kind: its place is the count of kinds below.
   const std::size_t index = kind_count(node.param_kinds & (bit - 1));
   if ((node.param_kinds & bit) != 0) return node.parameter(index);
   undo.reserve();
   Node child = Node::make_parameter(kind);
-  child.id = static_cast<std::uint32_t>(created);
+  child.id = ids.take();
   Node& added = node.add_parameter(std::move(child));
-  ++created;
   undo.added(node, true, index);
   return added;
 }
@@ -322,6 +343,22 @@ Node::~Node() {
   }
   release_parameters();
   delete[] key_heap_;
+}
+
+void Node::tear_down(std::vector<Node>& room) noexcept {
+  const auto take_children = [&room](Node& node) {
+    for (Node& child : node.literals) room.push_back(std::move(child));
+    node.literals.clear();
+    for (std::size_t i = 0; i < node.parameter_count(); ++i) room.push_back(std::move(node.parameters_[i]));
+    node.release_parameters();
+  };
+  room.clear();
+  take_children(*this);
+  while (!room.empty()) {
+    Node node = std::move(room.back());
+    room.pop_back();
+    take_children(node);
+  }
 }
 
 void Node::release_parameters() noexcept {
@@ -491,22 +528,24 @@ const Node* Node::slash_child() const {
   return nullptr;
 }
 
-Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created, const InterruptCheck& interrupt) {
-  std::size_t count = created;
+Node& insert_tokens(Node& root, const PatternTokens& tokens, NodeIds& node_ids, const InterruptCheck& interrupt) {
+  IdTaker ids(node_ids);
   Undo undo(root);
   Node* current = &root;
+  // A token may make a node or two, which costs a good deal more than a
+  // byte of parsing: the host hears from here more often.
+  constexpr std::size_t kTokensBetweenChecks = kInterruptEvery / 8;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     // A throw from the host undoes what was done so far, like any failure.
-    if (i % kInterruptEvery == kInterruptEvery - 1) interrupt();
+    if (i % kTokensBetweenChecks == kTokensBetweenChecks - 1) interrupt();
     if (const String* text = std::get_if<String>(&tokens[i])) {
-      current =
-          i == 0 ? &insert_text(root, text->bytes, count, undo) : &append_text(*current, text->bytes, count, undo);
+      current = i == 0 ? &insert_text(root, text->bytes, ids, undo) : &append_text(*current, text->bytes, ids, undo);
     } else {
-      current = &insert_parameter(*current, std::get<Parameter>(tokens[i]).kind, count, undo);
+      current = &insert_parameter(*current, std::get<Parameter>(tokens[i]).kind, ids, undo);
     }
   }
   undo.commit();
-  created = count;
+  ids.commit();
   return *current;
 }
 

@@ -144,13 +144,18 @@ struct Node {
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   // Tears the subtree down without recursion: a chain can be millions deep.
+  // A tree that branches needs room for a list of nodes to do so.
   ~Node();
+  // Tears the subtree down with `room` for the list, which must have room
+  // for every node below this one: it then allocates nothing.
+  void tear_down(std::vector<Node>& room) noexcept;
 
   bool has_route() const { return route_ != kNoRoute32; }
-  // The route's number, or kNoRoute.
+  // Where the table keeps the route that ends here (its place), or kNoRoute.
   std::size_t route() const { return has_route() ? route_ : kNoRoute; }
-  // `number` is below kMaxRoutes (the table checks before it numbers a route).
+  // `number` is below kMaxRoutes (the table checks before it places a route).
   void set_route(std::size_t number) noexcept { route_ = static_cast<std::uint32_t>(number); }
+  void clear_route() noexcept { route_ = kNoRoute32; }
   bool has_children() const { return !literals.empty() || param_kinds != 0; }
 
   // The key: literal bytes; empty for parameter nodes and the fresh root.
@@ -271,13 +276,21 @@ inline const Node* Node::literal_child(unsigned char byte) const {
 // the rest by unsigned value.
 bool first_byte_order(unsigned char a, unsigned char b);
 
+// The ids of a tree's nodes, unique within it so that a search can index
+// per-node state: those of nodes that went are given out again first, so ids
+// stay below the most nodes the tree ever had.
+struct NodeIds {
+  std::vector<std::uint32_t> free;  // ids of nodes taken out
+  std::size_t next = 1;             // the lowest id never given (the root has 0)
+  std::size_t live = 1;             // nodes in the tree
+};
+
 // Walks a token sequence into the tree and returns its end node (the root for
-// no tokens). Counts the nodes it makes in `created`, which also numbers them.
-// When it throws, the tree and `created` are as they were.
+// no tokens). Gives the nodes it makes ids from `ids`, and counts them there.
+// When it throws, the tree and `ids` are as they were.
 // `interrupt` is called now and then on a long sequence; if it throws, the
 // tree is left as it was.
-Node& insert_tokens(Node& root, const PatternTokens& tokens, std::size_t& created,
-                    const InterruptCheck& interrupt = {});
+Node& insert_tokens(Node& root, const PatternTokens& tokens, NodeIds& ids, const InterruptCheck& interrupt = {});
 
 }  // namespace turnout
 

@@ -105,11 +105,13 @@ const char* suffix_of(ParamKind kind) {
 
 }  // namespace
 
-std::string pattern_text(const PatternTokens& tokens) {
+std::string pattern_text(const PatternTokens& tokens, const InterruptCheck& interrupt) {
   std::string out;
   Form previous_form = Form::Verbatim;
   Holds previous_holds = Holds::Several;
+  constexpr std::size_t kTokensBetweenChecks = kInterruptEvery / 16;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (i % kTokensBetweenChecks == kTokensBetweenChecks - 1) interrupt();
     if (const Parameter* parameter = std::get_if<Parameter>(&tokens[i])) {
       if (const Index* index = std::get_if<Index>(&parameter->name)) {
         // The marker alone: the parser numbers unnamed parameters itself.

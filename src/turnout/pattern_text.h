@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "turnout/interrupt.h"
 #include "turnout/parser.h"
 
 namespace turnout {
@@ -13,8 +14,8 @@ namespace turnout {
 // into the text before, read its first character as part of a parameter
 // name or as a `?` suffix, or read the parameter before it as a whole
 // segment. Named parameters are written with their suffix, unnamed ones as
-// their marker alone.
-std::string pattern_text(const PatternTokens& tokens);
+// their marker alone. `interrupt` is called now and then on a long sequence.
+std::string pattern_text(const PatternTokens& tokens, const InterruptCheck& interrupt = {});
 
 }  // namespace turnout
 

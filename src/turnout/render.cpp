@@ -65,6 +65,7 @@ class StringSink {
     pieces_.pop_back();
   }
   void put_pad() { out_.append(pad_); }
+  std::size_t size() const { return out_.size(); }
 
  private:
   std::string& out_;
@@ -117,30 +118,55 @@ constexpr std::string_view kLastBranch = "\u2514\u2500\u2500";
 constexpr std::string_view kIndent = "\u2502  ";
 constexpr std::string_view kLastIndent = "   ";
 
-template <typename Sink>
-void write_quoted(Sink& sink, std::string_view text) {
+// Printable ASCII that stands for itself between the quotes.
+bool plain_ascii(char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+// `step()` is called every so many bytes: a value can be long.
+template <typename Sink, typename Step>
+void write_quoted(Sink& sink, std::string_view text, Step&& step) {
+  constexpr std::size_t kStepEvery = std::size_t{1} << 16;
   std::string encoded;
   sink.put('"');
-  decode_utf8_lossy(text, [&](char32_t c) {
+  std::size_t at = 0;
+  std::size_t next_step = kStepEvery;
+  while (at < text.size()) {
+    if (at >= next_step) {
+      next_step = at + kStepEvery;
+      step();
+    }
+    // Runs of plain ASCII, most of every id, go out whole.
+    std::size_t end = at;
+    while (end < text.size() && end - at < kStepEvery && plain_ascii(text[end])) ++end;
+    if (end != at) {
+      sink.put(text.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    // One character, or one replacement for bytes that do not decode.
+    std::size_t length = utf8_sequence_length(text, at);
+    const bool valid = length != 0;
+    if (!valid) length = detail::utf8_invalid_prefix(text, at);
+    const char32_t c = valid ? detail::utf8_decode_at(text, at, length) : char32_t{0xFFFD};
+    at += length;
     switch (c) {
-      case '"': sink.put("\\\""); return;
-      case '\\': sink.put("\\\\"); return;
-      case '\n': sink.put("\\n"); return;
-      case '\r': sink.put("\\r"); return;
-      case '\t': sink.put("\\t"); return;
-      case 0: sink.put("\\0"); return;
+      case '"': sink.put("\\\""); continue;
+      case '\\': sink.put("\\\\"); continue;
+      case '\n': sink.put("\\n"); continue;
+      case '\r': sink.put("\\r"); continue;
+      case '\t': sink.put("\\t"); continue;
+      case 0: sink.put("\\0"); continue;
       default: break;
     }
     if (!is_printable(c) || is_grapheme_extend(c)) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "\\u{%x}", static_cast<unsigned>(c));
       sink.put(std::string_view(hex));
-      return;
+      continue;
     }
     encoded.clear();
     encode_utf8(c, encoded);
     sink.put(std::string_view(encoded));
-  });
+  }
   sink.put('"');
 }
 
@@ -161,26 +187,46 @@ void write_key(Sink& sink, const Node& node) {
 }
 
 template <typename Sink>
-void write_node_line(Sink& sink, const Node& node) {
+void write_node_line(Sink& sink, const Node& node, const Turnout& table) {
   write_key(sink, node);
   if (node.has_route()) {
     sink.put(kRouteMark);
-    sink.put(std::to_string(node.route()));
+    sink.put(std::to_string(table.number_at(node.route())));
   }
   sink.put('\n');
 }
 
+// Lets the host stop a long rendering: it hears from here every
+// kInterruptEvery bytes of text, counted or written.
+template <typename Sink>
+class Pacer {
+ public:
+  Pacer(const Sink& sink, const InterruptCheck& interrupt) : sink_(sink), interrupt_(interrupt) {}
+  void step() {
+    if (sink_.size() >= next_) {
+      next_ = sink_.size() + kInterruptEvery;
+      interrupt_();
+    }
+  }
+
+ private:
+  const Sink& sink_;
+  const InterruptCheck& interrupt_;
+  std::size_t next_ = kInterruptEvery;
+};
+
 // The drawing of the tree, depth first with an explicit stack: each level
 // below the root indents its children by one more pad piece.
 template <typename Sink>
-void write_tree(Sink& sink, const Node& root) {
+void write_tree(Sink& sink, const Turnout& table, Pacer<Sink>& pacer) {
+  const Node& root = table.node();
   struct Level {
     const Node* node;
     std::size_t next;  // next child to draw, literals first, then parameters
   };
   std::vector<Level> stack;
   sink.put('\n');
-  write_node_line(sink, root);
+  write_node_line(sink, root, table);
   stack.push_back(Level{&root, 0});
   while (!stack.empty()) {
     Level& level = stack.back();
@@ -193,6 +239,7 @@ void write_tree(Sink& sink, const Node& root) {
       if (!is_root) sink.pop_pad();
       continue;
     }
+    pacer.step();
     const std::size_t i = level.next++;
     const Node& child = i < literal_count ? node.literals[i] : node.parameters()[i - literal_count];
     // Only the very last child of a node gets the corner: literal children
@@ -203,7 +250,7 @@ void write_tree(Sink& sink, const Node& root) {
     sink.put(space);
     sink.put(last ? kLastBranch : kBranch);
     sink.put(' ');
-    write_node_line(sink, child);
+    write_node_line(sink, child, table);
     std::string piece(space);
     piece += last ? kLastIndent : kIndent;
     sink.push_pad(piece);
@@ -212,26 +259,29 @@ void write_tree(Sink& sink, const Node& root) {
 }
 
 template <typename Sink>
-void write_table(Sink& sink, const Turnout& table) {
+void write_table(Sink& sink, const Turnout& table, const InterruptCheck& interrupt) {
+  Pacer<Sink> pacer(sink, interrupt);
   sink.put("Turnout { id: ");
   sink.put(std::to_string(table.id()));
   sink.put(", routes: [");
   bool first = true;
   for (std::size_t id = 0; id < table.id(); ++id) {
+    pacer.step();
     if (!first) sink.put(", ");
     first = false;
     sink.put('(');
-    write_quoted(sink, table.value(id));
+    write_quoted(sink, table.value(id), [&] { pacer.step(); });
     sink.put(", [");
     const PatternTokens& tokens = table.tokens(id);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       if (i != 0) sink.put(", ");
       write_token(sink, tokens[i]);
+      pacer.step();
     }
     sink.put("])");
   }
   sink.put("], node: ");
-  write_tree(sink, table.node());
+  write_tree(sink, table, pacer);
   sink.put(" }");
 }
 
@@ -240,17 +290,17 @@ void write_table(Sink& sink, const Turnout& table) {
 std::string quote_text(std::string_view text) {
   std::string out;
   StringSink sink(out);
-  write_quoted(sink, text);
+  write_quoted(sink, text, [] {});
   return out;
 }
 
-std::string Turnout::debug_text(std::size_t max_size) const {
+std::string Turnout::debug_text(std::size_t max_size, const InterruptCheck& interrupt) const {
   CountingSink counter(max_size);
-  write_table(counter, *this);
+  write_table(counter, *this, interrupt);
   std::string out;
   out.reserve(counter.size());
   StringSink sink(out);
-  write_table(sink, *this);
+  write_table(sink, *this, interrupt);
   return out;
 }
 

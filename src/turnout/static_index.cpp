@@ -51,7 +51,10 @@ void StaticIndex::set(std::string_view path, std::size_t route) {
   if (!slots_.empty()) {
     const std::uint32_t at = slots_[probe(path, h)];
     if (at != 0) {
-      entries_[at - 1].route = route;
+      Entry& entry = entries_[at - 1];
+      if (entry.route == kNoRoute && route != kNoRoute) --dead_;
+      if (entry.route != kNoRoute && route == kNoRoute) ++dead_;
+      entry.route = route;
       return;
     }
   }
@@ -83,6 +86,28 @@ void StaticIndex::set(std::string_view path, std::size_t route) {
   slots_[slot] = static_cast<std::uint32_t>(entries_.size());
   const std::uint32_t bit = filter_bit(path);
   filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+}
+
+void StaticIndex::forget_route(std::size_t route) noexcept {
+  for (Entry& entry : entries_) {
+    if (entry.route == route) {
+      entry.route = kNoRoute;
+      ++dead_;
+    }
+  }
+}
+
+void StaticIndex::compact() noexcept {
+  if (dead_ < 64 || 2 * dead_ < entries_.size()) return;
+  StaticIndex fresh;
+  try {
+    for (const Entry& entry : entries_) {
+      if (entry.route != kNoRoute) fresh.set(std::string_view(paths_.data() + entry.offset, entry.size), entry.route);
+    }
+  } catch (...) {
+    return;
+  }
+  *this = std::move(fresh);
 }
 
 }  // namespace turnout

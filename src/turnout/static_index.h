@@ -31,6 +31,14 @@ class StaticIndex {
   // std::bad_alloc, and then leaves the index as it was.
   void set(std::string_view path, std::size_t route);
 
+  // The paths of route `route`, which went, answer nothing.
+  void forget_route(std::size_t route) noexcept;
+
+  // Drops the paths that answer nothing, once they are most of the index.
+  // Only saves memory: when it cannot have the room, it leaves the index as
+  // it was.
+  void compact() noexcept;
+
  private:
   // A path, as a range of `paths_`, with its hash and route.
   struct Entry {
@@ -58,6 +66,8 @@ class StaticIndex {
   std::string paths_;
   // Open addressing: 0 is an empty slot, otherwise an entry's index plus one.
   std::vector<std::uint32_t> slots_;
+  // Entries whose path answers nothing.
+  std::size_t dead_ = 0;
 };
 
 }  // namespace turnout

@@ -51,6 +51,31 @@ test_that("results built under gctorture are whole", {
   ))
 })
 
+test_that("listing and removal under gctorture keep every string they use", {
+  patterns <- c("/users/:id", "/files/*", "/files/*/meta", "/caf\u00e9/:cl\u00e9")
+  ids <- c("u", "f", "m", "\u00fcber")
+  r <- router_with(patterns, ids)
+  # A lookup first, so that the router keeps the strings of its route.
+  router_find_handler(r, "/caf\u00e9/x")
+  results <- torture(list(
+    removed = router_remove_path(r, "/files/:x*/meta"),
+    none = router_remove_path(r, "/nowhere"),
+    cafe = router_find_handler(r, "/caf\u00e9/cr\u00e8me"),
+    files = router_find_handler(r, "/files/a/b"),
+    listing = as.data.frame(r),
+    shown = format(r)
+  ))
+  remaining <- router_with(patterns[-3], ids[-3])
+  expect_identical(results, list(
+    removed = "m",
+    none = NULL,
+    cafe = list(id = "\u00fcber", keys = "cl\u00e9", values = "cr\u00e8me"),
+    files = list(id = "f", keys = "*1", values = "a/b"),
+    listing = as.data.frame(remaining),
+    shown = format(remaining)
+  ))
+})
+
 test_that("route_request() and router_url() build whole answers under gctorture", {
   shelf <- function() {
     list(GET = router_with(c("/users/:id", "/files/*"), c("u", "f")), POST = router_with("/users", "add"))

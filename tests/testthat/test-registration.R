@@ -50,6 +50,6 @@ test_that("the namespace exports the user functions and not the services", {
   expect_setequal(
     getNamespaceExports("brindle"),
     c("create_router", "format_router", "router_add_path", "router_find_handler", "count_paths", "path_params",
-      "route_request", "router_url", "router_check", "router_explain")
+      "route_request", "router_url", "router_check", "router_explain", "router_remove_path")
   )
 })
