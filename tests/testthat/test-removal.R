@@ -41,8 +41,11 @@ test_that("every copy of the handle sees the removal, and lookups keep their ids
   expect_identical(as.data.frame(r)$id, c(sprintf("id%d", c(1, 3:6)), "fresh"))
 })
 
+# The steps that do not hold are gathered and compared once: one expectation
+# per step costs more than the step.
 test_that("removals leave what a new router of the remaining patterns gives", {
   set.seed(22)
+  wrong <- character()
   pieces <- c("/", "/", "a", "b", "-", ".", "\\:", ":p", ":q?", ":r+", "*", "/:s", "/*")
   for (round in 1:40) {
     patterns <- unique(replicate(8, paste0("/", paste(sample(pieces, sample(1:5, 1), TRUE), collapse = ""))))
@@ -51,13 +54,16 @@ test_that("removals leave what a new router of the remaining patterns gives", {
     while (count_paths(r) > 0) {
       routes <- as.data.frame(r)
       gone <- sample(nrow(routes), 1)
-      expect_identical(router_remove_path(r, routes$pattern[[gone]]), routes$id[[gone]])
+      removed <- router_remove_path(r, routes$pattern[[gone]])
       fresh <- router_with(routes$pattern[-gone], routes$id[-gone])
-      expect_identical(format_router(r), format_router(fresh))
       look_up <- function(router) lapply(paths, function(path) router_find_handler(router, path))
-      expect_identical(look_up(r), look_up(fresh))
+      step <- sprintf("%s less %s", paste(routes$pattern, collapse = " "), routes$pattern[[gone]])
+      if (!identical(removed, routes$id[[gone]])) wrong <- c(wrong, paste(step, ": the id"))
+      if (!identical(format_router(r), format_router(fresh))) wrong <- c(wrong, paste(step, ": the table"))
+      if (!identical(look_up(r), look_up(fresh))) wrong <- c(wrong, paste(step, ": the lookups"))
     }
   }
+  expect_identical(wrong, character())
 })
 
 test_that("bad arguments are errors that change nothing", {
