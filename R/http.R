@@ -148,7 +148,8 @@ route_request <- function(routers, method, path, dot_segments = "reject", traili
 #' the id takes the names given (with, for each, the name it lacks or does
 #' not have); or the path does not route back, because [route_request()]
 #' would refuse it (a value that is or makes a \code{.} or \code{..}
-#' segment) or
+#' segment, or one that would begin inside a percent-escape that the
+#' pattern's text starts, as \code{/\%2:code} with `code = "F"`) or
 #' another route takes it first (\code{/users/new}, added before, for
 #' \code{/users/:id} with `id = "new"`). The check routes the path as
 #' `route_request(list(GET = router), "GET", path)` does.

@@ -55,7 +55,8 @@ An error says why there is no path: no route has the id; no route with
 the id takes the names given (with, for each, the name it lacks or does
 not have); or the path does not route back, because \code{\link[=route_request]{route_request()}}
 would refuse it (a value that is or makes a \code{.} or \code{..}
-segment) or
+segment, or one that would begin inside a percent-escape that the
+pattern's text starts, as \code{/\%2:code} with \code{code = "F"}) or
 another route takes it first (\code{/users/new}, added before, for
 \code{/users/:id} with \code{id = "new"}). The check routes the path as
 \code{route_request(list(GET = router), "GET", path)} does.

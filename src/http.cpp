@@ -518,6 +518,11 @@ void check_round_trip(BrindleRouter& router, std::size_t route, const std::vecto
     const std::string_view wanted = g != nullptr ? g->value : std::string_view();
     decoded.clear();
     const bool has = k < match.captured.size() && match.captured[k].has_value();
+    // Decoded, such a value could equal the one given all the same.
+    if (has && cuts_escape(path, *match.captured[k])) {
+      fail(made + ", which route_request() answers with 400: the value of `" + std::string(name) +
+           "` would begin or end inside a percent-escape");
+    }
     if (has) url::append_decoded(decoded, *match.captured[k]);
     if (has && url::has_dot_piece(decoded)) {
       fail(made + ", which route_request() answers with 400: the value of `" + std::string(name) + "` would be " +

@@ -16,8 +16,17 @@ build <- function(set) {
 }
 
 sets <- c("github", "github_full", "gplus", "parse", "static", "gen10k")
-checks <- do.call(rbind, lapply(sets, function(name) {
-  r <- build(read_set(args$data, name))
+route_sets <- c(lapply(sets, function(name) read_set(args$data, name)), list(
+  # Catch-alls and parameters inside segments: nine routes, sixteen thousand
+  # states, two routes that no path reaches.
+  list(name = "mixed_9", routes = c(
+    "/:p+/:id/:name.:ext/users/*-*", "/*.css/*-*/b/files/*.css", "/:p+", "/:p*", "/+/*.css/:name.:ext/:a-:b/-:y",
+    "/*/*.html/:slug.v:n/api", "/:p+/:p?/v1/:slug.v:n/*.css", "/:slug.v:n/*/:p?/*/v1", "/:x.json/users"
+  ))
+))
+checks <- do.call(rbind, lapply(route_sets, function(set) {
+  name <- set$name
+  r <- build(set)
   start <- bench::hires_time()
   check <- router_check(r)
   cold <- bench::hires_time() - start

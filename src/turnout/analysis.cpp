@@ -74,7 +74,7 @@ class Analyser {
       : table_(table),
         limits_(limits),
         meter_(interrupt),
-        states_(table.program(interrupt), false),
+        states_(table.program(interrupt)),
         bytes_(class_bytes(table.program())) {}
 
   TableAnalysis run() {
@@ -133,7 +133,7 @@ class Analyser {
   // and stops where the pattern can match no more.
   void go_instead(std::size_t r, RouteReach& reach) {
     const Turnout one = alone(table_, r);
-    DfaCache own(one.program(), false);
+    DfaCache own(one.program());
     std::unordered_map<std::uint64_t, bool> seen;
     Trail trail;
     std::deque<std::pair<std::uint64_t, std::uint32_t>> queue;
@@ -184,6 +184,8 @@ class Analyser {
   const Turnout& table_;
   const AnalysisLimits& limits_;
   Meter meter_;
+  // Its successors are kept: the walks over pairs ask for those of a state
+  // once for every pair it is in.
   DfaCache states_;
   std::vector<unsigned char> bytes_;
 };

@@ -2,8 +2,8 @@
 
 url_router <- function() router_with(
   c("/users/:id", "/users/:id/posts/:post", "/files/*", "/src/:path+", "/docs/:page*", "/:name.:ext",
-    "/:a-:b/pair", "/archive/:year/:slug?", "/books", "/shelf/:shelf/books", "/users/new"),
-  c("user", "post", "file", "src", "doc", "named", "pair", "archive", "books", "books", "new_user")
+    "/:a-:b/pair", "/archive/:year/:slug?", "/books", "/shelf/:shelf/books", "/users/new", "/off/%2:code"),
+  c("user", "post", "file", "src", "doc", "named", "pair", "archive", "books", "books", "new_user", "off")
 )
 
 test_that("values are encoded by the kind of their parameter", {
@@ -61,6 +61,11 @@ test_that("a value the route cannot take, or an id no route has, is an error tha
     list(quote(router_url(r, "named", list(name = ".", ext = "x"))), paste(
       "the values make the path \"/%2E.x\" for route \"/:name.:ext\", which route_request() answers",
       "with 400: the value of `name` would be \".\"")),
+    # The pattern's "%2" and the value's "F" make one escape, which the value
+    # would begin inside.
+    list(quote(router_url(r, "off", list(code = "F"))), paste(
+      "the values make the path \"/off/%2F\" for route \"/off/%2:code\", which route_request() answers",
+      "with 400: the value of `code` would begin or end inside a percent-escape")),
     # Another route comes first for this path.
     list(quote(router_url(r, "user", list(id = "new"))), paste(
       "the values make the path \"/users/new\" for route \"/users/:id\", which reaches route \"/users/new\"",
