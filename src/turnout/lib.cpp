@@ -121,10 +121,8 @@ std::size_t Turnout::insert_parsed(PatternTokens tokens, bool empty_pattern, std
   // keeps made, before anything changes.
   Replaced before{kNoRoute, {}, {}};
   std::size_t replaces = kNoRoute;
-  {
-    std::vector<PathStep> path;
-    if (follow(tokens, path, nullptr, interrupt) && path.back().node->has_route()) replaces = path.back().node->route();
-  }
+  if (follow(tokens, walk_, nullptr, interrupt) && walk_.back().node->has_route())
+    replaces = walk_.back().node->route();
   if (replaces != kNoRoute) {
     std::string pattern = pattern_text(tokens_[replaces]);
     if (!((empty_pattern || pattern == pattern_text(tokens)) && values_[replaces] == value)) {

@@ -250,6 +250,9 @@ class Turnout {
   std::vector<std::uint32_t> split_text_routes_;
   std::array<std::uint32_t, 256> string_first_{};
   std::vector<Replaced> replaced_;
+  // The walk an insertion makes to the route it would replace: kept, so
+  // that each insertion does not allocate its own.
+  std::vector<PathStep> walk_;
   mutable std::shared_ptr<const Program> program_;
 };
 
