@@ -89,6 +89,32 @@ struct Case {
   std::string pattern;
 };
 
+// What a failed change must leave as it was: the tree, the name index and
+// the record of replacements.
+struct TableState {
+  std::string text;
+  std::size_t nodes;
+  turnout::Turnout::NamePlaces places;
+  std::size_t names;
+  std::string replaced;
+
+  explicit TableState(const turnout::Turnout& table)
+      : text(table.debug_text()),
+        nodes(table.node_count()),
+        places(table.name_places()),
+        names(table.name_span_count()),
+        replaced(replacements(table)) {}
+};
+
+void expect_unchanged(const turnout::Turnout& table, const TableState& before) {
+  EXPECT_EQ(table.debug_text(), before.text);
+  EXPECT_EQ(table.node_count(), before.nodes);
+  EXPECT_EQ(table.name_places(), before.places);
+  EXPECT_EQ(table.name_span_count(), before.names);
+  EXPECT_EQ(replacements(table), before.replaced);
+  EXPECT_EQ(table_invariant_failure(table), "");
+}
+
 TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
   const std::vector<Case> cases = {
       {"into an empty table", {}, "/users/:id"},
@@ -141,11 +167,7 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
     for (std::size_t k = 1; k <= total; ++k) {
       SCOPED_TRACE("failing from allocation " + std::to_string(k));
       turnout::Turnout table = make_table(c.table);
-      const std::string before = table.debug_text();
-      const std::size_t nodes = table.node_count();
-      const turnout::Turnout::NamePlaces places = table.name_places();
-      const std::size_t names = table.name_span_count();
-      const std::string replaced = replacements(table);
+      const TableState before(table);
       const Attempt attempt = insert_failing_from(table, c.pattern, k);
       if (!attempt.failed) {
         // Only the index of literal routes gives up on an allocation, and it
@@ -161,12 +183,7 @@ TEST(InsertFailure, LeavesTheTableAsItWasAtEveryAllocation) {
         }
         continue;
       }
-      EXPECT_EQ(table.debug_text(), before);
-      EXPECT_EQ(table.node_count(), nodes);
-      EXPECT_EQ(table.name_places(), places);
-      EXPECT_EQ(table.name_span_count(), names);
-      EXPECT_EQ(replacements(table), replaced);
-      EXPECT_EQ(table_invariant_failure(table), "");
+      expect_unchanged(table, before);
       // Nothing of the failed attempt shows in a later one.
       table.insert(c.pattern, "new");
       EXPECT_EQ(table.debug_text(), after);
@@ -202,16 +219,10 @@ TEST(InsertFailure, LeavesNoNameBehind) {
 
 namespace {
 
-struct RemovalCase {
-  const char* what;
-  std::vector<std::string> table;
-  std::string pattern;
-};
-
 // A removal that fails, wherever it fails, leaves the table as it was, and
 // the same removal then gives what it gives untroubled.
 TEST(RemoveFailure, LeavesTheTableAsItWasAtEveryAllocation) {
-  const std::vector<RemovalCase> cases = {
+  const std::vector<Case> cases = {
       {"a leaf, and the node above joined again", {"/users/:id", "/users/:id/posts", "/usage"}, "/usage"},
       {"a route with children, joined to its one child", {"/a", "/a/b", "/c"}, "/a"},
       {"the root's route, the root joined", {"/a", "/a/b"}, "/a"},
@@ -225,7 +236,7 @@ TEST(RemoveFailure, LeavesTheTableAsItWasAtEveryAllocation) {
       {"the root's text, with the empty pattern", {"/a", "/b", "", "/c"}, "/b"},
       {"a parameter first, below the root's key as it was", {":id", "/x", "/y"}, "/x:id"},
   };
-  for (const RemovalCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::size_t total = 0;
     std::string after;
@@ -240,10 +251,7 @@ TEST(RemoveFailure, LeavesTheTableAsItWasAtEveryAllocation) {
     for (std::size_t k = 1; k <= total; ++k) {
       SCOPED_TRACE("failing from allocation " + std::to_string(k));
       turnout::Turnout table = make_table(c.table);
-      const std::string before = table.debug_text();
-      const std::size_t nodes = table.node_count();
-      const turnout::Turnout::NamePlaces places = table.name_places();
-      const std::string replaced = replacements(table);
+      const TableState before(table);
       faults = AllocationFaults{true, 0, k};
       bool failed = false;
       try {
@@ -258,11 +266,7 @@ TEST(RemoveFailure, LeavesTheTableAsItWasAtEveryAllocation) {
         EXPECT_EQ(table.debug_text(), after);
         continue;
       }
-      EXPECT_EQ(table.debug_text(), before);
-      EXPECT_EQ(table.node_count(), nodes);
-      EXPECT_EQ(table.name_places(), places);
-      EXPECT_EQ(replacements(table), replaced);
-      EXPECT_EQ(table_invariant_failure(table), "");
+      expect_unchanged(table, before);
       for (const std::string& pattern : c.table) {
         const auto found = table.find(pattern);
         const auto expected = make_table(c.table).find(pattern);
@@ -287,11 +291,11 @@ TEST(RemoveInterrupt, LeavesTheTableAsItWasWhereverItStops) {
   };
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "/:x";  // 200,000 tokens
-  const std::vector<RemovalCase> cases = {
+  const std::vector<Case> cases = {
       {"in place", {"/users/:id", deep, "/files/*"}, deep},
       {"built anew", {"/users/:id", "", deep, "/files/*"}, "/files/*"},
   };
-  for (const RemovalCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int checks = 0;
     {
