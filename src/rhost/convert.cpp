@@ -72,6 +72,14 @@ bool has_scalar_shape(const ScalarFacts& facts, ConversionError& error) {
   return false;
 }
 
+// The error of a scalar of another type than `expected` ("Strings" and so on).
+ConversionError wrong_type(const char* expected, SEXPTYPE type) {
+  ConversionError error;
+  error.message = std::string("Expected ") + expected + " got ";
+  error.message += type_name(type);
+  return error;
+}
+
 void append_escaped(std::string& out, std::string_view text) {
   for (char c : text) {
     if (c == '"' || c == '\\') out += '\\';
@@ -137,11 +145,7 @@ Conversion<std::string_view> as_text_scalar(SEXP value) {
   ScalarFacts facts = scalar_facts(value);
   ConversionError error;
   if (!has_scalar_shape(facts, error)) return error;
-  if (facts.type != STRSXP && facts.type != SYMSXP) {
-    error.message = "Expected Strings got ";
-    error.message += type_name(facts.type);
-    return error;
-  }
+  if (facts.type != STRSXP && facts.type != SYMSXP) return wrong_type("Strings", facts.type);
   // R holds "caf\xe9" marked latin1 and "caf\u00e9" as the same string, so a
   // latin1 text is taken in UTF-8; the copy lives until the .Call returns.
   if (Rf_getCharCE(facts.text) == CE_LATIN1) {
@@ -154,11 +158,7 @@ Conversion<bool> as_logical_scalar(SEXP value) {
   ScalarFacts facts = scalar_facts(value);
   ConversionError error;
   if (!has_scalar_shape(facts, error)) return error;
-  if (facts.type != LGLSXP) {
-    error.message = "Expected Logicals got ";
-    error.message += type_name(facts.type);
-    return error;
-  }
+  if (facts.type != LGLSXP) return wrong_type("Logicals", facts.type);
   return facts.logical != 0;
 }
 
@@ -166,11 +166,7 @@ Conversion<double> as_number_scalar(SEXP value) {
   ScalarFacts facts = scalar_facts(value);
   ConversionError error;
   if (!has_scalar_shape(facts, error)) return error;
-  if (facts.type != REALSXP && facts.type != INTSXP) {
-    error.message = "Expected Doubles got ";
-    error.message += type_name(facts.type);
-    return error;
-  }
+  if (facts.type != REALSXP && facts.type != INTSXP) return wrong_type("Doubles", facts.type);
   return facts.number;
 }
 
