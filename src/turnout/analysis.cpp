@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "turnout/dfa.h"
@@ -134,12 +134,12 @@ class Analyser {
   void go_instead(std::size_t r, RouteReach& reach) {
     const Turnout one = alone(table_, r);
     DfaCache own(one.program());
-    std::unordered_map<std::uint64_t, bool> seen;
+    std::unordered_set<std::uint64_t> seen;
     Trail trail;
     std::deque<std::pair<std::uint64_t, std::uint32_t>> queue;
     const auto key = [](std::uint32_t a, std::uint32_t b) { return std::uint64_t{a} << 32 | b; };
     const std::uint64_t first = key(states_.start(meter_), own.start(meter_));
-    seen.emplace(first, true);
+    seen.insert(first);
     queue.emplace_back(first, trail.add(kNone, 0));
     std::vector<bool> taken(table_.id() + 1, false);
     while (!queue.empty()) {
@@ -160,7 +160,7 @@ class Analyser {
         const std::uint32_t theirs = own.next(its, byte, meter_);
         if (own.dead(theirs)) continue;
         const std::uint64_t next = key(states_.next(mine, byte, meter_), theirs);
-        if (!seen.emplace(next, true).second) continue;
+        if (!seen.insert(next).second) continue;
         if (seen.size() > limits_.max_states || over_memory(trail, queue.size(), &own, seen.size())) {
           reach.takers_complete = false;
           return;
